@@ -1,0 +1,53 @@
+# The two commands of the README: `make demo` and `make test`.
+# Both install what a fresh machine lacks (Debian packages), then build with CMake.
+
+PACKAGES := cmake g++ make pkg-config libsqlite3-dev zlib1g-dev libgtest-dev
+SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
+JOBS ?= $(shell nproc)
+BUILD ?= build
+ASAN_BUILD ?= build-asan
+DEMO_DIR ?= demo
+
+.PHONY: all deps build build-asan test test-release test-asan demo clean format
+
+all: build
+
+deps:
+	@missing=""; for p in $(PACKAGES); do \
+	  dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
+	if [ -n "$$missing" ]; then \
+	  echo "installing:$$missing"; \
+	  $(SUDO) apt-get update -qq && $(SUDO) env DEBIAN_FRONTEND=noninteractive \
+	    apt-get install -y -qq $$missing; \
+	fi
+
+build: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake --build $(BUILD) -j $(JOBS)
+
+build-asan: deps
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DVELKEST_SANITIZE=ON >/dev/null
+	cmake --build $(ASAN_BUILD) -j $(JOBS)
+
+test-release: build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+test-asan: build-asan
+	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	  ctest --output-on-failure -j $(JOBS)
+
+# Every test, in a normal build and again under ASan+UBSan.
+test: test-release test-asan
+
+# A small generated server in $(DEMO_DIR), scanned as the data directory.
+demo: build
+	@if [ ! -d $(DEMO_DIR) ]; then \
+	  $(BUILD)/zdx gen $(DEMO_DIR) --databases 12 --attachments 400 --duplicates 30 --seed 7; \
+	fi
+	ZDX_DATA_DIR=$(DEMO_DIR) ZDX_LOG=- $(BUILD)/velkest
+
+format:
+	clang-format -i $$(git ls-files '*.cpp' '*.h')
+
+clean:
+	rm -rf $(BUILD) $(ASAN_BUILD)

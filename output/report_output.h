@@ -1,0 +1,44 @@
+// Report output and fixed-width line building, used by every report.
+//
+// ReportPrintf sends report text to exactly one place: the -o file when it is open,
+// the console otherwise. ConsolePrintf always writes to the console. Neither cuts long
+// messages. Write failures are remembered (reportWriteFailed) so that the run can say
+// so and end with a failing status instead of reporting success.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+void ReportPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void ConsolePrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Flushes the -o file when it is open (after each database of a walk).
+void ReportFlush();
+
+// True once a write to the report destination or the console failed.
+bool reportWriteFailed();
+// Records a write failure found elsewhere (fclose, fflush of a run file).
+void noteWriteFailure();
+void resetReportOutput();
+
+// SizeUnit codes of FormatSize.
+constexpr uint16_t SIZE_BYTES = 0;         // bytes, "%3.1f"
+constexpr uint16_t SIZE_KILOBYTES = 1;     // kilobytes, "%3.1f"
+constexpr uint16_t SIZE_BYTES_WHOLE = 3;   // bytes, "%2.0f"
+
+// Writes "<number> <KB|MB|GB>" for value into out (terminated, cut to size-1).
+void FormatSize(uint32_t value, char* out, size_t size, uint16_t unit);
+
+// FieldAlign codes of PlaceField.
+constexpr uint16_t ALIGN_RIGHT = 1;
+constexpr uint16_t ALIGN_CENTRE = 2;
+constexpr uint16_t ALIGN_LEFT = 3;
+constexpr uint16_t ALIGN_RIGHTMOST = 4;
+
+// Fills the first width bytes of line with blanks and terminates it at width-1.
+void BlankLine(char* line, int32_t width);
+// Places text in the field [column, column+fieldWidth) of a line of lineWidth bytes.
+// Writes nothing when the field ends beyond lineWidth. Texts longer than the field are
+// cut to their first fieldWidth characters (last ones with ALIGN_RIGHTMOST).
+void PlaceField(char* line, int32_t lineWidth, const char* text, int32_t column,
+                int32_t fieldWidth, bool terminate, uint16_t align);
