@@ -11,6 +11,24 @@
 //  - Relative database paths resolve against the data directory (ZDX_DATA_DIR, default
 //    the current directory); the empty path is the data directory itself.
 //  - Single-threaded: callbacks run on the caller's thread inside RtSearch.
+//
+// Implementation notes for this layer (behaviour callers and tests rely on):
+//  - Log lines: "YYYY-MM-DD HH:MM:SS <text>", plus " (status 0x%x: <status text>)" when
+//    the status is non-zero.
+//  - Opening validates application_id 0x5A445831, user_version 1 (a higher version is
+//    RT_ERR_VERSION, other ids/tables RT_ERR_NOT_ZDX), and the three tables. Read-only,
+//    with a short busy timeout (RT_ERR_LOCKED after it); never leaves -journal/-wal/-shm
+//    files (a WAL-mode file is refused or read immutable; documented where chosen).
+//  - Speed: prepared statements are made once per database handle and reused across
+//    notes; a note search may read the matching notes' items in one pass so RtNoteOpen
+//    costs no extra query. RtDbSize reuses the connection of an open handle for the same
+//    path when there is one.
+//  - Directory search: regular files ending ".zdx" (any case), descending into
+//    subdirectories but never through symbolic links to directories (no loops); an
+//    unreadable subdirectory is skipped with a warning on standard error; only an
+//    unreadable searched directory fails the search (RT_ERR_DIRECTORY).
+//  - Notes: each item value lives in its own block pool (offset 0), freed at RtNoteClose.
+//  - RtTerm and RtInit reset all state, so tests may run the program repeatedly.
 #pragma once
 
 #include <cstddef>
