@@ -1,0 +1,76 @@
+// The size distribution report: framed bar chart, shares, labels and the minimum-size
+// table, printed once at the end of a run.
+#include "report/histogram.h"
+
+#include "estimate/records.h"
+#include "output/report_output.h"
+#include "report/histogram_parts.h"
+
+namespace {
+
+constexpr const char* kRule =
+    "==============================================================================\n";
+
+}  // namespace
+
+void computeBucketTotals(uint32_t storedKb) {
+  const float total = static_cast<float>(storedKb) / 1024.0f;
+  uint32_t countFromHere = 0;
+  uint32_t uniqueKbFromHere = 0;
+  for (int i = BUCKET_COUNT - 1; i >= 0; --i) {
+    SizeBucket& bucket = gBuckets.rows[i];
+    countFromHere += bucket.count;
+    uniqueKbFromHere += bucket.uniqueKb;
+    bucket.countFromHere = countFromHere;
+    bucket.uniqueKbFromHere = uniqueKbFromHere;
+    const float part = static_cast<float>(bucket.kb) / 1024.0f;
+    bucket.percent = 100.0f - ((total - part) / total) * 100.0f;
+  }
+}
+
+uint32_t chartFullScale() {
+  uint32_t scale = 20;
+  for (const SizeBucket& bucket : gBuckets.rows) {
+    if (bucket.count > scale) scale = bucket.count;
+  }
+  return scale;
+}
+
+uint32_t stackHeight(uint32_t count, uint32_t fullScale) {
+  const uint64_t scale = fullScale;
+  const uint64_t shown = count < fullScale ? count : fullScale;
+  // p: the part of the scale the bar leaves empty, in whole percent rounded down.
+  const uint64_t p = (100 * scale - 100 * shown) / scale;
+  const uint64_t height = (100 - p) / 10 * 3 + 2;
+  // A bar fills the lines below its height; the chart has 30.
+  return static_cast<uint32_t>(height - 1 < 30 ? height - 1 : 30);
+}
+
+void PrintSizeHistogram() {
+  const uint32_t storedKb = gRunTotals.all.storedKb;
+  if (storedKb == 0) return;
+
+  computeBucketTotals(storedKb);
+  const uint32_t fullScale = chartFullScale();
+
+  ReportPrintf("\n");
+  ReportPrintf("%s", kRule);
+  ReportPrintf(
+      "|                 Size Distribution of All Attachments Found                 |\n");
+  ReportPrintf("%s", kRule);
+
+  printChartLines(fullScale);
+  ReportPrintf(
+      "|      |      |      |      |      |      |      |      |      |      |      |\n");
+  ReportPrintf("%s", kRule);
+  printShareLine();
+  ReportPrintf("%s", kRule);
+  printLabelLine();
+  ReportPrintf("%s", kRule);
+
+  ReportPrintf("\n- Histogram shows the number of attachments contained in each bucket.\n");
+  ReportPrintf(
+      "- Percentages are the percent of total disk space of all attachments per bucket.\n");
+  ReportPrintf("VELK Minimum Size versus number of QBJ's and Disk Space: \n\n");
+  printMinimumSizeTable();
+}

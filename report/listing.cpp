@@ -1,0 +1,68 @@
+// The verbose attachment listing: a heading whenever the listed record changes, then one
+// fixed-column line per catalogue entry.
+#include "report/listing.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "output/report_output.h"
+
+char lastListedName[NAME_CAPACITY] = {};
+
+namespace {
+
+constexpr int32_t kLineWidth = 80;
+
+// The four names cover codes 0..3; a code beyond them is shown by its number so that
+// the reader still sees what the database declared.
+void compressionLabel(uint16_t code, char* out, size_t size) {
+  if (code < 4) {
+    snprintf(out, size, "%s", CompressionTypeNames[code].name);
+  } else {
+    snprintf(out, size, "Type %u", static_cast<unsigned>(code));
+  }
+}
+
+void printHeading(const char* name) {
+  ReportPrintf("\n\nAttachments in %s\n", name);
+  ReportPrintf("\n");
+  ReportPrintf("      Attachment Name         Size    Compr Size Compr Type  Refcount\n");
+  ReportPrintf(" ========================= ========== ========== ========== ==========\n");
+}
+
+void printEntry(const AttachmentEntry& entry) {
+  char line[kLineWidth];
+  char text[32];
+  BlankLine(line, kLineWidth);
+  PlaceField(line, kLineWidth, entry.name, 2, 25, false, ALIGN_LEFT);
+  // Signed on purpose: the listing has always shown sizes of 2 GB and more as negative.
+  snprintf(text, sizeof text, "%d", static_cast<int32_t>(entry.fileSize));
+  PlaceField(line, kLineWidth, text, 27, 10, false, ALIGN_RIGHT);
+  snprintf(text, sizeof text, "%d", static_cast<int32_t>(entry.storedSize));
+  PlaceField(line, kLineWidth, text, 38, 10, false, ALIGN_RIGHT);
+  compressionLabel(entry.compressionType, text, sizeof text);
+  PlaceField(line, kLineWidth, text, 49, 10, false, ALIGN_CENTRE);
+  snprintf(text, sizeof text, "%d", static_cast<int32_t>(entry.refCount));
+  PlaceField(line, kLineWidth, text, 60, 10, true, ALIGN_RIGHT);
+  ReportPrintf("%s\n", line);
+}
+
+}  // namespace
+
+void listAttachment(const DatabaseEstimate& record, const AttachmentEntry& entry,
+                    uint32_t mode) {
+  const bool verbose = (mode & 1) != 0;
+  const bool newRecord = strncmp(record.name, lastListedName, NAME_CAPACITY) != 0;
+
+  if (record.analysed != 1) {
+    if (verbose) ReportPrintf("\n\nDatabase %s skipped.\n", record.name);
+    return;
+  }
+  if (verbose && newRecord) printHeading(record.name);
+
+  snprintf(lastListedName, sizeof lastListedName, "%.255s", record.name);
+
+  if (verbose) printEntry(entry);
+}
+
+void resetListing() { lastListedName[0] = '\0'; }
