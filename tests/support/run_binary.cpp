@@ -1,0 +1,82 @@
+// Child-process runner for end-to-end tests.
+#include "tests/support/run_binary.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+}  // namespace
+
+RunResult RunProgram(const std::string& program, const RunSpec& spec) {
+  char outName[] = "/tmp/velkest-run-out-XXXXXX";
+  char errName[] = "/tmp/velkest-run-err-XXXXXX";
+  char inName[] = "/tmp/velkest-run-in-XXXXXX";
+  int outFd = mkstemp(outName);
+  int errFd = mkstemp(errName);
+  int inFd = mkstemp(inName);
+  RunResult result;
+  if (outFd < 0 || errFd < 0 || inFd < 0) return result;
+  if (!spec.stdinText.empty() &&
+      write(inFd, spec.stdinText.data(), spec.stdinText.size()) < 0) {
+    return result;
+  }
+  lseek(inFd, 0, SEEK_SET);
+
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(inFd, 0);
+    if (spec.closeStdout) {
+      close(1);
+    } else {
+      dup2(outFd, 1);
+    }
+    dup2(errFd, 2);
+    if (!spec.cwd.empty() && chdir(spec.cwd.c_str()) != 0) _exit(125);
+    // A clean environment: only what the test names, plus what the sanitizers and
+    // the dynamic loader need.
+    std::vector<std::string> envStrings;
+    for (const char* keep :
+         {"PATH", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TMPDIR", "HOME", "TZ"}) {
+      if (const char* v = std::getenv(keep)) envStrings.push_back(std::string(keep) + "=" + v);
+    }
+    for (const auto& [k, v] : spec.env) envStrings.push_back(k + "=" + v);
+    std::vector<char*> envp;
+    for (auto& s : envStrings) envp.push_back(s.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> argStrings{program};
+    argStrings.insert(argStrings.end(), spec.args.begin(), spec.args.end());
+    std::vector<char*> argv;
+    for (auto& s : argStrings) argv.push_back(s.data());
+    argv.push_back(nullptr);
+    execve(program.c_str(), argv.data(), envp.data());
+    _exit(127);
+  }
+  int status = 0;
+  if (pid > 0) waitpid(pid, &status, 0);
+  close(outFd);
+  close(errFd);
+  close(inFd);
+  result.out = slurp(outName);
+  result.err = slurp(errName);
+  unlink(outName);
+  unlink(errName);
+  unlink(inName);
+  if (pid > 0) {
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  return result;
+}
