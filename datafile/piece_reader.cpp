@@ -1,0 +1,44 @@
+// PieceReader: block reading with the piece boundaries of a 400-byte line buffer.
+#include "datafile/piece_reader.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr size_t BLOCK_SIZE = size_t{1} << 20;
+char gBlock[BLOCK_SIZE];
+
+}  // namespace
+
+PieceReader::PieceReader(FILE* file) : file_(file) {}
+
+bool PieceReader::next(DataPiece* piece) {
+  for (;;) {
+    size_t available = end_ - start_;
+    const char* begin = gBlock + start_;
+    size_t window = available < DATA_PIECE_MAX ? available : DATA_PIECE_MAX;
+    size_t length = 0;
+    if (const void* newline = memchr(begin, '\n', window)) {
+      length = static_cast<size_t>(static_cast<const char*>(newline) - begin) + 1;
+    } else if (available >= DATA_PIECE_MAX) {
+      length = DATA_PIECE_MAX;
+    } else if (atEnd_) {
+      if (available == 0) return false;
+      length = available;
+    }
+    if (length != 0) {
+      start_ += length;
+      const void* nul = memchr(begin, '\0', length);
+      piece->text = begin;
+      piece->length = nul ? static_cast<size_t>(static_cast<const char*>(nul) - begin) : length;
+      return true;
+    }
+    // Fewer than 399 bytes left and no newline among them: keep them and read on.
+    memmove(gBlock, begin, available);
+    start_ = 0;
+    end_ = available;
+    size_t got = file_ ? fread(gBlock + end_, 1, BLOCK_SIZE - end_, file_) : 0;
+    end_ += got;
+    if (got == 0) atEnd_ = true;
+  }
+}

@@ -1,0 +1,39 @@
+// Field splitting, number conversion and text copying for the record reader.
+#include "datafile/record_fields.h"
+
+#include <cstring>
+
+#include "datafile/record_line.h"
+
+bool FieldCursor::next(std::string_view* field) {
+  while (pos_ < end_ && *pos_ == '*') ++pos_;
+  if (pos_ == end_) return false;
+  const char* start = pos_;
+  while (pos_ < end_ && *pos_ != '*') ++pos_;
+  *field = std::string_view(start, static_cast<size_t>(pos_ - start));
+  return true;
+}
+
+uint32_t ParseRecordNumber(std::string_view field) {
+  size_t i = 0;
+  auto isBlank = [](char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+  };
+  while (i < field.size() && isBlank(field[i])) ++i;
+  bool negative = false;
+  if (i < field.size() && (field[i] == '+' || field[i] == '-')) {
+    negative = field[i] == '-';
+    ++i;
+  }
+  uint32_t value = 0;
+  for (; i < field.size() && field[i] >= '0' && field[i] <= '9'; ++i) {
+    value = value * 10u + static_cast<uint32_t>(field[i] - '0');
+  }
+  return negative ? 0u - value : value;
+}
+
+void CopyRecordText(std::string_view field, char* out) {
+  size_t n = field.size() < RECORD_TEXT_MAX ? field.size() : RECORD_TEXT_MAX;
+  memcpy(out, field.data(), n);
+  out[n] = '\0';
+}
