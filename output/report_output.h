@@ -39,6 +39,9 @@ constexpr uint16_t ALIGN_RIGHTMOST = 4;
 void BlankLine(char* line, int32_t width);
 // Places text in the field [column, column+fieldWidth) of a line of lineWidth bytes.
 // Writes nothing when the field ends beyond lineWidth. Texts longer than the field are
-// cut to their first fieldWidth characters (last ones with ALIGN_RIGHTMOST).
+// cut to their first fieldWidth characters (last ones with ALIGN_RIGHTMOST). The
+// line's last byte (lineWidth-1) is reserved for the terminator BlankLine put there:
+// no character is placed in it, so a field ending at lineWidth loses its last one.
+// With terminate, a terminator follows the placed characters (at column when none).
 void PlaceField(char* line, int32_t lineWidth, const char* text, int32_t column,
                 int32_t fieldWidth, bool terminate, uint16_t align);
