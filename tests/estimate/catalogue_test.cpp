@@ -1,0 +1,183 @@
+// The attachment catalogue: what counts as the same attachment, reference counts, the
+// walk order, release, and insertion of a large catalogue in key order.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "estimate/records.h"
+
+namespace {
+
+AttachmentEntry attachment(const char* name, uint32_t fileSize, uint32_t storedSize) {
+  AttachmentEntry e{};
+  snprintf(e.name, sizeof e.name, "%s", name);
+  e.nameLength = static_cast<uint32_t>(strlen(name));
+  e.fileSize = fileSize;
+  e.storedSize = storedSize;
+  e.key = e.nameLength + e.fileSize;
+  return e;
+}
+
+struct Listed {
+  uint32_t key;
+  std::string name;
+  uint32_t fileSize;
+  uint32_t storedSize;
+  uint16_t compressionType;
+  uint32_t refCount;
+};
+std::vector<Listed> gListed;
+
+void collect(const DatabaseEstimate&, const AttachmentEntry& e, uint32_t mode) {
+  EXPECT_EQ(mode, 3u);
+  gListed.push_back({e.key, e.name, e.fileSize, e.storedSize, e.compressionType, e.refCount});
+}
+
+std::vector<Listed> walk(const DatabaseEstimate& record) {
+  gListed.clear();
+  catalogueWalk(record, 3, collect);
+  return gListed;
+}
+
+class Catalogue : public ::testing::Test {
+ protected:
+  void SetUp() override { resetEstimateState(); }
+  void TearDown() override {
+    resetEstimateState();
+    gListed.clear();
+  }
+};
+
+TEST_F(Catalogue, SameAttachmentNeedsEveryFieldEqual) {
+  struct Case {
+    const char* why;
+    AttachmentEntry first;
+    AttachmentEntry second;
+    bool same;
+  };
+  AttachmentEntry declaredLonger = attachment("a.doc", 100, 60);
+  declaredLonger.nameLength = 9;  // declared length differs, key kept equal
+  declaredLonger.fileSize = 96;
+  const Case cases[] = {
+      {"identical", attachment("a.doc", 100, 60), attachment("a.doc", 100, 60), true},
+      {"same key, another attachment", attachment("a.doc", 100, 60),
+       attachment("bb.doc", 99, 60), false},
+      {"other stored size", attachment("a.doc", 100, 60), attachment("a.doc", 100, 61), false},
+      {"case differs", attachment("a.doc", 100, 60), attachment("A.doc", 100, 60), false},
+      {"declared length differs", attachment("a.doc", 100, 60), declaredLonger, false},
+  };
+  for (const Case& c : cases) {
+    resetEstimateState();
+    catalogueInsert(gDatabase, c.first, false);
+    catalogueInsert(gDatabase, c.second, false);
+    EXPECT_EQ(gDatabase.catalogue.size(), c.same ? 1u : 2u) << c.why;
+    EXPECT_EQ(gDatabase.duplicateCount, c.same ? 1u : 0u) << c.why;
+    EXPECT_EQ(gDatabase.candidateCount, 2u) << c.why;
+  }
+}
+
+TEST_F(Catalogue, WalkIsAscendingKeyNewestFirstAmongEqualKeys) {
+  catalogueInsert(gDatabase, attachment("k5", 3, 10), false);  // key 5, first
+  catalogueInsert(gDatabase, attachment("k", 2, 10), false);   // key 3
+  catalogueInsert(gDatabase, attachment("k8", 6, 10), false);  // key 8
+  catalogueInsert(gDatabase, attachment("x", 4, 10), false);   // key 5, second
+  catalogueInsert(gDatabase, attachment("k5", 3, 10), false);  // duplicate of first
+  const std::vector<Listed> listed = walk(gDatabase);
+  ASSERT_EQ(listed.size(), 4u);
+  EXPECT_EQ(listed[0].name, "k");
+  EXPECT_EQ(listed[1].name, "x");
+  EXPECT_EQ(listed[2].name, "k5");
+  EXPECT_EQ(listed[2].refCount, 2u);
+  EXPECT_EQ(listed[3].name, "k8");
+  EXPECT_EQ(listed[3].key, 8u);
+}
+
+TEST_F(Catalogue, WalkHandsOverEveryField) {
+  AttachmentEntry e = attachment(std::string(255, 'n').c_str(), 0xFFFFFFF0u, 1234);
+  e.compressionType = 7;
+  catalogueInsert(gDatabase, e, false);
+  const std::vector<Listed> listed = walk(gDatabase);
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0].key, e.key);  // wrapped: 255 + 0xFFFFFFF0
+  EXPECT_EQ(listed[0].name, std::string(255, 'n'));
+  EXPECT_EQ(listed[0].fileSize, 0xFFFFFFF0u);
+  EXPECT_EQ(listed[0].storedSize, 1234u);
+  EXPECT_EQ(listed[0].compressionType, 7u);
+  EXPECT_EQ(listed[0].refCount, 1u);
+}
+
+TEST_F(Catalogue, RefCountsBelongToTheirRecord) {
+  // The same file twice in the first database and once in the second.
+  const AttachmentEntry file = attachment("report.pdf", 50000, 42000);
+  for (int database = 0; database < 2; ++database) {
+    for (int copy = 0; copy < 2 - database; ++copy) {
+      catalogueInsert(gRunTotals.all, file, true);
+      catalogueInsert(gDatabase, file, false);
+    }
+    const std::vector<Listed> local = walk(gDatabase);
+    ASSERT_EQ(local.size(), 1u);
+    EXPECT_EQ(local[0].refCount, database == 0 ? 2u : 1u);
+    catalogueRelease(gDatabase);
+    resetEstimate(gDatabase);
+  }
+  const std::vector<Listed> all = walk(gRunTotals.all);
+  ASSERT_EQ(all.size(), 1u);
+  EXPECT_EQ(all[0].refCount, 3u);
+  EXPECT_EQ(gRunTotals.all.attachmentCount, 3u);
+  EXPECT_EQ(gRunTotals.all.duplicateCount, 2u);
+  EXPECT_EQ(gRunTotals.all.duplicateKb, 2u * 41u);
+  EXPECT_EQ(gBuckets.rows[4].count, 3u);
+  EXPECT_EQ(gBuckets.rows[4].uniqueKb, 41u);
+}
+
+TEST_F(Catalogue, WalkWithoutVerboseVisitsNothing) {
+  catalogueInsert(gDatabase, attachment("a", 1, 1), false);
+  gListed.clear();
+  catalogueWalk(gDatabase, 2, collect);
+  EXPECT_TRUE(gListed.empty());
+}
+
+TEST_F(Catalogue, ReleaseEmptiesAndMayRepeat) {
+  catalogueRelease(gDatabase);  // empty: nothing to do
+  catalogueInsert(gDatabase, attachment("a", 1, 1), false);
+  catalogueRelease(gDatabase);
+  catalogueRelease(gDatabase);
+  EXPECT_EQ(gDatabase.catalogue.size(), 0u);
+  EXPECT_TRUE(walk(gDatabase).empty());
+  // A released catalogue starts afresh: the same attachment is new again.
+  resetEstimate(gDatabase);
+  catalogueInsert(gDatabase, attachment("a", 1, 1), false);
+  EXPECT_EQ(gDatabase.duplicateCount, 0u);
+}
+
+TEST_F(Catalogue, MillionAttachmentsInKeyOrder) {
+  // Key-ordered arrival is the worst case of an unbalanced tree; it must stay fast.
+  constexpr uint32_t COUNT = 1000000;
+  char name[32];
+  AttachmentEntry e{};
+  for (uint32_t i = 0; i < COUNT; ++i) {
+    snprintf(name, sizeof name, "file%07u.dat", i);
+    e = attachment(name, i, 2048);
+    catalogueInsert(gRunTotals.all, e, true);
+  }
+  // Every tenth again: duplicates must still be found.
+  for (uint32_t i = 0; i < COUNT; i += 10) {
+    snprintf(name, sizeof name, "file%07u.dat", i);
+    catalogueInsert(gRunTotals.all, attachment(name, i, 2048), true);
+  }
+  EXPECT_EQ(gRunTotals.all.catalogue.size(), COUNT);
+  EXPECT_EQ(gRunTotals.all.duplicateCount, COUNT / 10);
+  EXPECT_EQ(gRunTotals.all.uniqueKb, 2 * COUNT);
+
+  const std::vector<Listed> listed = walk(gRunTotals.all);
+  ASSERT_EQ(listed.size(), COUNT);
+  for (uint32_t i = 1; i < COUNT; ++i) {
+    ASSERT_LT(listed[i - 1].key, listed[i].key) << i;
+  }
+  EXPECT_EQ(listed[0].refCount, 2u);
+  EXPECT_EQ(listed[1].refCount, 1u);
+}
+
+}  // namespace
