@@ -44,27 +44,27 @@ constexpr RtStatus RT_ERROR_MASK = 0x3fff;
 enum RtError : RtStatus {
   RT_ERR_NOT_INITIALISED = 0x101,  // an operation before RtInit or after RtTerm
   RT_ERR_ALREADY_INITIALISED = 0x102,
-  RT_ERR_NOT_FOUND = 0x103,        // file or directory does not exist
-  RT_ERR_NOT_ZDX = 0x104,          // not a ZDX database (foreign, empty, random bytes)
-  RT_ERR_VERSION = 0x105,          // ZDX of an unsupported format version
-  RT_ERR_OPEN = 0x106,             // cannot be opened: permission denied
-  RT_ERR_NOTE_DAMAGED = 0x107,     // whole status 263: a damaged note
-  RT_ERR_READ = 0x108,             // database could not be read (truncated, damaged)
+  RT_ERR_NOT_FOUND = 0x103,     // file or directory does not exist
+  RT_ERR_NOT_ZDX = 0x104,       // not a ZDX database (foreign, empty, random bytes)
+  RT_ERR_VERSION = 0x105,       // ZDX of an unsupported format version
+  RT_ERR_OPEN = 0x106,          // cannot be opened: permission denied
+  RT_ERR_NOTE_DAMAGED = 0x107,  // whole status 263: a damaged note
+  RT_ERR_READ = 0x108,          // database could not be read (truncated, damaged)
   RT_ERR_NOTE_NOT_FOUND = 0x109,
   RT_ERR_OBJECT_NOT_FOUND = 0x10a,
-  RT_ERR_OBJECT_DAMAGED = 0x10b,   // data length differs from stored_size
+  RT_ERR_OBJECT_DAMAGED = 0x10b,  // data length differs from stored_size
   RT_ERR_BAD_HANDLE = 0x10c,
-  RT_ERR_PATH_TOO_LONG = 0x10d,    // a path does not fit the buffer it is meant for
-  RT_ERR_FORMULA = 0x10e,          // formula not understood (only @Attachments is)
-  RT_ERR_DIRECTORY = 0x10f,        // a directory could not be read
-  RT_ERR_LOG = 0x111,              // the server log (ZDX_LOG) cannot be written
+  RT_ERR_PATH_TOO_LONG = 0x10d,  // a path does not fit the buffer it is meant for
+  RT_ERR_FORMULA = 0x10e,        // formula not understood (only @Attachments is)
+  RT_ERR_DIRECTORY = 0x10f,      // a directory could not be read
+  RT_ERR_LOG = 0x111,            // the server log (ZDX_LOG) cannot be written
   RT_ERR_NO_MEMORY = 0x112,
   RT_ERR_BAD_ARGUMENT = 0x113,
-  RT_ERR_IS_DIRECTORY = 0x114,     // a directory where a database was expected
-  RT_ERR_LOCKED = 0x115,           // database locked by a writer
-  RT_ERR_DATA_DIRECTORY = 0x116,   // ZDX_DATA_DIR is not a usable directory
-  RT_ERR_TIME = 0x117,             // the date and time could not be converted
-  RT_ERR_NO_MORE_ITEMS = 0x222,    // ends an item walk (RtItemNext)
+  RT_ERR_IS_DIRECTORY = 0x114,    // a directory where a database was expected
+  RT_ERR_LOCKED = 0x115,          // database locked by a writer
+  RT_ERR_DATA_DIRECTORY = 0x116,  // ZDX_DATA_DIR is not a usable directory
+  RT_ERR_TIME = 0x117,            // the date and time could not be converted
+  RT_ERR_NO_MORE_ITEMS = 0x222,   // ends an item walk (RtItemNext)
 };
 
 // ---- start-up and task -------------------------------------------------------------
@@ -108,8 +108,8 @@ RtStatus RtDataDirectory(char* buffer, size_t size);
 // (pass nullptr). A relative name stays relative: files named on the command line
 // open relative to the current directory, database paths against the data directory.
 // Fails with RT_ERR_PATH_TOO_LONG when the result does not fit `size` (out is then "").
-RtStatus RtPathConstruct(const char* server, const char* directory, const char* name,
-                         char* out, size_t size);
+RtStatus RtPathConstruct(const char* server, const char* directory, const char* name, char* out,
+                         size_t size);
 // Copies the environment setting into buffer (terminated, at most size-1 characters).
 // Returns its length; 0 when unset. A value that does not fit is cut.
 uint32_t RtEnvString(const char* name, char* buffer, size_t size);
@@ -156,15 +156,15 @@ RtStatus RtMemFree(RtFormula formula);
 
 // What a search hands its callback: a fixed header, then the summary buffer.
 struct RtSearchMatch {
-  uint32_t searchHandle;    // 0
-  uint32_t matchIndex;      // 4: 0, 1, 2 ... within this search
-  uint32_t reserved8;       // 8
-  uint32_t reserved12;      // 12
-  uint32_t noteId;          // 16: the matching note (note searches)
-  uint16_t noteClass;       // 20
-  uint16_t reserved22;      // 22
-  uint8_t reserved24[32];   // 24
-  unsigned char summary[1]; // 56: summary buffer (directory searches); variable length
+  uint32_t searchHandle;     // 0
+  uint32_t matchIndex;       // 4: 0, 1, 2 ... within this search
+  uint32_t reserved8;        // 8
+  uint32_t reserved12;       // 12
+  uint32_t noteId;           // 16: the matching note (note searches)
+  uint16_t noteClass;        // 20
+  uint16_t reserved22;       // 22
+  uint8_t reserved24[32];    // 24
+  unsigned char summary[1];  // 56: summary buffer (directory searches); variable length
 };
 static_assert(offsetof(RtSearchMatch, noteId) == 16);
 static_assert(offsetof(RtSearchMatch, summary) == 56);
@@ -210,16 +210,16 @@ void RtBlockUnlock(uint32_t pool);
 
 // Host layout of a stored attachment descriptor (structure type 58).
 struct RtFileDescriptor {
-  uint16_t objectType;        // 0
-  uint16_t reserved2;         // 2
-  uint32_t objectId;          // 4
-  uint16_t nameLength;        // 8
-  uint16_t reserved10;        // 10
-  uint16_t compressionType;   // 12
-  uint16_t flags;             // 14
-  uint32_t reserved16;        // 16
-  uint32_t fileSize;          // 20
-  int64_t modified;           // 24: seconds since 1970-01-01 UTC
+  uint16_t objectType;       // 0
+  uint16_t reserved2;        // 2
+  uint32_t objectId;         // 4
+  uint16_t nameLength;       // 8
+  uint16_t reserved10;       // 10
+  uint16_t compressionType;  // 12
+  uint16_t flags;            // 14
+  uint32_t reserved16;       // 16
+  uint32_t fileSize;         // 20
+  int64_t modified;          // 24: seconds since 1970-01-01 UTC
 };
 static_assert(offsetof(RtFileDescriptor, objectId) == 4);
 static_assert(offsetof(RtFileDescriptor, nameLength) == 8);

@@ -1,0 +1,319 @@
+// ZdxDatabase: read-only access to one ZDX file through SQLite.
+#include "runtime/zdx_database.h"
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace rt {
+namespace {
+
+constexpr int64_t ZDX_APPLICATION_ID = 0x5A445831;  // "ZDX1"
+constexpr int64_t ZDX_VERSION = 1;
+constexpr int BUSY_TIMEOUT_MS = 250;
+constexpr size_t SQLITE_HEADER_SIZE = 100;
+
+// Values are blobs by the format; a text value is measured in bytes all the same.
+#define BYTES_OF(col)                                                                         \
+  "CASE WHEN typeof(" col ")='blob' THEN length(" col ") ELSE length(CAST(" col " AS BLOB)) " \
+                                                                                "END"
+
+const char* const SEARCH_SQL =
+    "SELECT n.note_id, n.note_class FROM notes n"
+    " WHERE n.note_class = 1 AND n.note_id BETWEEN 1 AND 4294967295"
+    " AND EXISTS (SELECT 1 FROM items i WHERE i.name = '$FILE' AND i.note_id = n.note_id)"
+    " ORDER BY n.note_id";
+const char* const READ_NOTE_SQL =
+    "SELECT i.seq, i.name, " BYTES_OF("i.value") ","
+    " CASE WHEN i.name = '$FILE' THEN i.value END"
+    " FROM notes n LEFT JOIN items i ON i.note_id = n.note_id"
+    " WHERE n.note_id = ?1 ORDER BY i.seq";
+const char* const READ_VALUE_SQL = "SELECT value FROM items WHERE note_id = ?1 AND seq = ?2";
+const char* const OBJECT_SIZE_SQL = "SELECT stored_size, object_type, data IS NULL, " BYTES_OF(
+    "data") " FROM objects WHERE object_id = ?1";
+const char* const SPARSE_SQL =
+    "SELECT sum(stored_size) FROM objects WHERE data IS NULL AND stored_size > 0";
+
+RtStatus StatusOfSqlite(int rc) {
+  switch (rc & 0xff) {
+    case SQLITE_OK:
+    case SQLITE_ROW:
+    case SQLITE_DONE:
+      return 0;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      return RT_ERR_LOCKED;
+    case SQLITE_NOTADB:
+      return RT_ERR_NOT_ZDX;
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+      return RT_ERR_OPEN;
+    case SQLITE_NOMEM:
+      return RT_ERR_NO_MEMORY;
+    default:
+      return RT_ERR_READ;
+  }
+}
+
+// SQLite URIs reserve '%', '?' and '#'; everything else may stand as it is.
+std::string UriOf(const std::string& path, bool immutable) {
+  std::string uri = "file:";
+  for (unsigned char c : path) {
+    if (c == '%' || c == '?' || c == '#') {
+      char escaped[4];
+      std::snprintf(escaped, sizeof escaped, "%%%02X", c);
+      uri += escaped;
+    } else {
+      uri += static_cast<char>(c);
+    }
+  }
+  uri += immutable ? "?mode=ro&immutable=1" : "?mode=ro";
+  return uri;
+}
+
+// Classifies the file before SQLite sees it: SQLite would block on a FIFO, and would
+// take an empty file for an empty database. Sets *wal for a write-ahead-log file.
+RtStatus CheckFile(const std::string& path, bool* wal) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return RT_ERR_NOT_FOUND;
+    if (errno == EACCES) return RT_ERR_OPEN;
+    if (errno == ENAMETOOLONG) return RT_ERR_PATH_TOO_LONG;
+    return RT_ERR_READ;
+  }
+  if (S_ISDIR(st.st_mode)) return RT_ERR_IS_DIRECTORY;
+  if (!S_ISREG(st.st_mode)) return RT_ERR_NOT_ZDX;
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return errno == EACCES ? RT_ERR_OPEN : RT_ERR_READ;
+  unsigned char header[SQLITE_HEADER_SIZE];
+  size_t got = std::fread(header, 1, sizeof header, f);
+  std::fclose(f);
+  if (got < sizeof header || std::memcmp(header, "SQLite format 3", 16) != 0) {
+    return RT_ERR_NOT_ZDX;
+  }
+  *wal = header[18] == 2 || header[19] == 2;
+  return 0;
+}
+
+// A write-ahead log with content holds changes the main file lacks (a writer is at
+// work, or one crashed): reading the main file alone would give wrong answers, and
+// reading the log would make SQLite create files next to the database.
+bool HasPendingLog(const std::string& path) {
+  struct stat st {};
+  return stat((path + "-wal").c_str(), &st) == 0 && st.st_size > 0;
+}
+
+}  // namespace
+
+RtStatus ZdxDatabase::Open(const std::string& path, std::shared_ptr<ZdxDatabase>* out) {
+  out->reset();
+  bool wal = false;
+  if (RtStatus s = CheckFile(path, &wal)) return s;
+  if (wal && HasPendingLog(path)) return RT_ERR_LOCKED;
+
+  std::shared_ptr<ZdxDatabase> db(new ZdxDatabase());
+  db->path_ = path;
+  int rc = sqlite3_open_v2(UriOf(path, wal).c_str(), &db->db_,
+                           SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+  if (rc != SQLITE_OK) return StatusOfSqlite(rc);
+  sqlite3_busy_timeout(db->db_, BUSY_TIMEOUT_MS);
+  if (RtStatus s = db->Validate()) return s;
+  *out = std::move(db);
+  return 0;
+}
+
+RtStatus ZdxDatabase::Validate() {
+  auto pragma = [this](const char* sql, int64_t* value) -> RtStatus {
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(db_, sql, -1, &st, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW) *value = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+    return rc == SQLITE_ROW ? 0 : StatusOfSqlite(rc);
+  };
+  int64_t appId = 0, version = 0;
+  if (RtStatus s = pragma("PRAGMA application_id", &appId)) return s;
+  if (RtStatus s = pragma("PRAGMA user_version", &version)) return s;
+  if (appId != ZDX_APPLICATION_ID) return RT_ERR_NOT_ZDX;
+  if (version > ZDX_VERSION) return RT_ERR_VERSION;
+  if (version != ZDX_VERSION) return RT_ERR_NOT_ZDX;
+
+  int64_t tables = 0;
+  if (RtStatus s = pragma("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND"
+                          " name IN ('notes', 'items', 'objects')",
+                          &tables)) {
+    return s;
+  }
+  if (tables != 3) return RT_ERR_NOT_ZDX;
+  // Preparing every query checks the columns too: a table lacking one is not ZDX.
+  struct {
+    const char* sql;
+    sqlite3_stmt** stmt;
+  } statements[] = {{SEARCH_SQL, &search_},
+                    {READ_NOTE_SQL, &readNote_},
+                    {READ_VALUE_SQL, &readValue_},
+                    {OBJECT_SIZE_SQL, &objectSize_},
+                    {SPARSE_SQL, &sparse_}};
+  for (auto& s : statements) {
+    int rc = sqlite3_prepare_v3(db_, s.sql, -1, SQLITE_PREPARE_PERSISTENT, s.stmt, nullptr);
+    if (rc == SQLITE_ERROR) return RT_ERR_NOT_ZDX;
+    if (rc != SQLITE_OK) return StatusOfSqlite(rc);
+  }
+  return 0;
+}
+
+ZdxDatabase::~ZdxDatabase() {
+  for (sqlite3_stmt* st : {search_, readNote_, readValue_, objectSize_, sparse_}) {
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(db_);
+}
+
+RtStatus ZdxDatabase::BeginNoteSearch() {
+  if (searching_) return RT_ERR_BAD_ARGUMENT;
+  sqlite3_reset(search_);
+  searching_ = true;
+  return 0;
+}
+
+bool ZdxDatabase::NextMatch(uint32_t* noteId, uint16_t* noteClass, RtStatus* status) {
+  *status = 0;
+  int rc = sqlite3_step(search_);
+  if (rc == SQLITE_ROW) {
+    *noteId = static_cast<uint32_t>(sqlite3_column_int64(search_, 0));
+    *noteClass = static_cast<uint16_t>(sqlite3_column_int(search_, 1));
+    return true;
+  }
+  if (rc != SQLITE_DONE) *status = StatusOfSqlite(rc);
+  return false;
+}
+
+void ZdxDatabase::EndNoteSearch() {
+  sqlite3_reset(search_);
+  searching_ = false;
+}
+
+RtStatus ZdxDatabase::ReadNote(uint32_t noteId, std::vector<NoteItem>* items) {
+  items->clear();
+  sqlite3_reset(readNote_);
+  sqlite3_bind_int64(readNote_, 1, noteId);
+  bool found = false;
+  bool damaged = false;
+  int rc;
+  while ((rc = sqlite3_step(readNote_)) == SQLITE_ROW) {
+    found = true;
+    if (sqlite3_column_type(readNote_, 0) == SQLITE_NULL) continue;  // a note without items
+    NoteItem item;
+    item.seq = static_cast<uint32_t>(sqlite3_column_int64(readNote_, 0));
+    const unsigned char* name = sqlite3_column_text(readNote_, 1);
+    if (name)
+      item.name.assign(reinterpret_cast<const char*>(name),
+                       static_cast<size_t>(sqlite3_column_bytes(readNote_, 1)));
+    int64_t length = sqlite3_column_int64(readNote_, 2);  // NULL reads as 0
+    item.length = length > 0xffffffffLL ? 0xffffffffu : static_cast<uint32_t>(length);
+    if (item.length < 2) damaged = true;
+    if (sqlite3_column_type(readNote_, 3) != SQLITE_NULL) {
+      const void* blob = sqlite3_column_blob(readNote_, 3);
+      item.value.assign(static_cast<const char*>(blob),
+                        static_cast<size_t>(sqlite3_column_bytes(readNote_, 3)));
+      item.loaded = true;
+      item.length = static_cast<uint32_t>(item.value.size());
+      if (item.value.size() >= 2) {
+        const auto* v = reinterpret_cast<const unsigned char*>(item.value.data());
+        uint16_t type = static_cast<uint16_t>(v[0] | (v[1] << 8));
+        if (type == ATTACHMENT_TYPE) {
+          // The declared name length (descriptor offset 6) must fit in the value.
+          if (item.value.size() < ATTACHMENT_HEADER_SIZE) {
+            damaged = true;
+          } else {
+            uint32_t nameLength = static_cast<uint32_t>(v[2 + 6] | (v[2 + 7] << 8));
+            if (item.value.size() < ATTACHMENT_HEADER_SIZE + nameLength) damaged = true;
+          }
+        }
+      } else {
+        damaged = true;
+      }
+    }
+    items->push_back(std::move(item));
+  }
+  sqlite3_reset(readNote_);
+  if (rc != SQLITE_DONE) {
+    items->clear();
+    return StatusOfSqlite(rc);
+  }
+  if (!found) return RT_ERR_NOTE_NOT_FOUND;
+  if (damaged) {
+    items->clear();
+    return RT_ERR_NOTE_DAMAGED;
+  }
+  return 0;
+}
+
+RtStatus ZdxDatabase::LoadValue(uint32_t noteId, NoteItem* item) {
+  if (item->loaded) return 0;
+  sqlite3_reset(readValue_);
+  sqlite3_bind_int64(readValue_, 1, noteId);
+  sqlite3_bind_int64(readValue_, 2, item->seq);
+  int rc = sqlite3_step(readValue_);
+  RtStatus status = 0;
+  if (rc == SQLITE_ROW) {
+    const void* blob = sqlite3_column_blob(readValue_, 0);
+    size_t bytes = static_cast<size_t>(sqlite3_column_bytes(readValue_, 0));
+    if (blob == nullptr && bytes > 0) {
+      status = RT_ERR_NO_MEMORY;
+    } else {
+      item->value.assign(static_cast<const char*>(blob), bytes);
+      if (item->value.size() < 2) status = RT_ERR_NOTE_DAMAGED;  // changed under us
+    }
+  } else {
+    status = rc == SQLITE_DONE ? RtStatus{RT_ERR_READ} : StatusOfSqlite(rc);
+  }
+  sqlite3_reset(readValue_);
+  if (status == 0) {
+    item->loaded = true;
+    item->length = static_cast<uint32_t>(item->value.size());
+  }
+  return status;
+}
+
+RtStatus ZdxDatabase::ObjectSize(uint32_t objectId, uint32_t* size, uint16_t* objectType) {
+  *size = 0;
+  *objectType = 0;
+  sqlite3_reset(objectSize_);
+  sqlite3_bind_int64(objectSize_, 1, objectId);
+  int rc = sqlite3_step(objectSize_);
+  RtStatus status = 0;
+  if (rc == SQLITE_ROW) {
+    int64_t stored = sqlite3_column_int64(objectSize_, 0);
+    bool sparse = sqlite3_column_int(objectSize_, 2) != 0;
+    int64_t dataBytes = sqlite3_column_int64(objectSize_, 3);
+    if (sqlite3_column_type(objectSize_, 0) != SQLITE_INTEGER || stored < 0 ||
+        stored > 0xffffffffLL || (!sparse && dataBytes != stored)) {
+      status = RT_ERR_OBJECT_DAMAGED;
+    } else {
+      *size = static_cast<uint32_t>(stored);
+      *objectType = static_cast<uint16_t>(sqlite3_column_int(objectSize_, 1));
+    }
+  } else {
+    status = rc == SQLITE_DONE ? RtStatus{RT_ERR_OBJECT_NOT_FOUND} : StatusOfSqlite(rc);
+  }
+  sqlite3_reset(objectSize_);
+  return status;
+}
+
+RtStatus ZdxDatabase::SparseBytes(uint64_t* bytes) {
+  *bytes = 0;
+  sqlite3_reset(sparse_);
+  int rc = sqlite3_step(sparse_);
+  if (rc == SQLITE_ROW) {
+    int64_t sum = sqlite3_column_int64(sparse_, 0);
+    *bytes = sum > 0 ? static_cast<uint64_t>(sum) : 0;
+  }
+  sqlite3_reset(sparse_);
+  return rc == SQLITE_ROW ? 0 : StatusOfSqlite(rc);
+}
+
+}  // namespace rt

@@ -1,0 +1,82 @@
+// ZdxDatabase: one read-only SQLite connection to a ZDX file, validated on open, with
+// the prepared statements of every query the runtime makes (prepared once per
+// connection and reused). Knows the file format; knows nothing of handles.
+//
+// Every call returns an RtStatus; nothing throws. The connection never writes: it is
+// opened SQLITE_OPEN_READONLY and, for a file in write-ahead-log mode, immutable, so no
+// journal, -wal or -shm file is ever created next to the database.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "runtime/rt.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace rt {
+
+// One item of a note as read by ReadNote. `value` is the whole stored value (type
+// word first); it is read at once for $FILE items and on demand for the others.
+struct NoteItem {
+  uint32_t seq = 0;
+  std::string name;
+  uint32_t length = 0;  // bytes of the stored value
+  bool loaded = false;
+  std::string value;
+};
+
+class ZdxDatabase {
+ public:
+  // Opens and validates `path` (already resolved). Statuses: RT_ERR_NOT_FOUND,
+  // RT_ERR_OPEN, RT_ERR_NOT_ZDX, RT_ERR_VERSION, RT_ERR_READ, RT_ERR_LOCKED,
+  // RT_ERR_IS_DIRECTORY.
+  static RtStatus Open(const std::string& path, std::shared_ptr<ZdxDatabase>* out);
+  ~ZdxDatabase();
+  ZdxDatabase(const ZdxDatabase&) = delete;
+  ZdxDatabase& operator=(const ZdxDatabase&) = delete;
+
+  const std::string& path() const { return path_; }
+
+  // The "@Attachments" selection, streamed: BeginNoteSearch, then NextMatch until it
+  // gives false (with *status 0 at the normal end, RT_ERR_READ when the file could not
+  // be read). One search at a time per connection; EndNoteSearch always.
+  RtStatus BeginNoteSearch();
+  bool NextMatch(uint32_t* noteId, uint16_t* noteClass, RtStatus* status);
+  void EndNoteSearch();
+  bool searching() const { return searching_; }
+
+  // The items of a note in seq order. RT_ERR_NOTE_NOT_FOUND when there is no such
+  // note, RT_ERR_NOTE_DAMAGED when a value is too short for what it claims to be.
+  RtStatus ReadNote(uint32_t noteId, std::vector<NoteItem>* items);
+  // Reads an item's value that ReadNote left unread.
+  RtStatus LoadValue(uint32_t noteId, NoteItem* item);
+
+  // Stored size of an object; RT_ERR_OBJECT_NOT_FOUND, RT_ERR_OBJECT_DAMAGED.
+  RtStatus ObjectSize(uint32_t objectId, uint32_t* size, uint16_t* objectType);
+  // The stored_size of every sparse object, summed.
+  RtStatus SparseBytes(uint64_t* bytes);
+
+ private:
+  ZdxDatabase() = default;
+  RtStatus Validate();
+  sqlite3* db_ = nullptr;
+  sqlite3_stmt* search_ = nullptr;
+  sqlite3_stmt* readNote_ = nullptr;
+  sqlite3_stmt* readValue_ = nullptr;
+  sqlite3_stmt* objectSize_ = nullptr;
+  sqlite3_stmt* sparse_ = nullptr;
+  std::string path_;
+  bool searching_ = false;
+};
+
+// Name of the attachment items and of their type word.
+inline constexpr char FILE_ITEM_NAME[] = "$FILE";
+constexpr uint16_t ATTACHMENT_TYPE = 3;
+// Type word plus stored descriptor: the shortest sound attachment value.
+constexpr uint32_t ATTACHMENT_HEADER_SIZE = 2 + RT_STORED_DESCRIPTOR_SIZE;
+
+}  // namespace rt
