@@ -11,6 +11,7 @@
 #include "output/run_files.h"
 #include "runtime/rt.h"
 #include "scan/scan_database.h"
+#include "scan/text_copy.h"
 
 namespace {
 
@@ -103,7 +104,7 @@ PathWalkResult RunPathWalk(RunOptions& options, const char* inputPath, uint32_t*
   if (dbClass == RT_CLASS_DIRECTORY) {
     resetEstimate(gRunTotals.all);
     gRunTotals.all.analysed = 1;
-    std::snprintf(gRunTotals.all.name, sizeof gRunTotals.all.name, "%s", options.databasePath);
+    copyText(gRunTotals.all.name, sizeof gRunTotals.all.name, options.databasePath);
     rt = RtSearch(options.directoryHandle, 0, kDirectorySearchFlags, kDirectoryClassSelector,
                   OnDirectoryEntry, &options);
     *status = rt;

@@ -12,6 +12,7 @@
 #include "report/database_table.h"
 #include "report/listing.h"
 #include "scan/sampling.h"
+#include "scan/text_copy.h"
 
 namespace {
 
@@ -122,7 +123,7 @@ RtStatus scanDatabase(RunOptions& options) {
   if (RtFormulaCompile(kFormula, kFormulaLength, &formula, &compileError) != 0) {
     result = compileError;
   } else {
-    std::snprintf(gDatabase.name, sizeof gDatabase.name, "%s", options.databasePath);
+    copyText(gDatabase.name, sizeof gDatabase.name, options.databasePath);
     RtDbInfo info{};
     result = RtDbSize(options.databasePath, &info);
     uint32_t sizeKb = info.sizeKb;
