@@ -1,0 +1,281 @@
+// The analyzer: malformed records, read-back of written files, 32-bit values, the
+// verbose listing, and indirect files with duplicates across files.
+#include "datafile/record_fields.h"
+#include "estimate/catalogue.h"
+#include "tests/datafile/datafile_fixture.h"
+
+namespace {
+
+const std::string kAttA = "ATTMT*14*a.doc*5*9*2048*1\n";
+const std::string kAttB = "ATTMT*15*bb.doc*6*9*4096*2\n";
+
+struct MalformedCase {
+  const char* label;
+  std::string content;
+  uint32_t errors = 0;
+  std::vector<std::string> rows = {};
+  uint32_t attachments = 0;  // counted run-wide
+  uint32_t duplicates = 0;   // run-wide
+  uint32_t considered = 0;   // DBASE records seen
+  uint32_t footerCount = 0;  // RunTotals.errorCount
+  uint16_t percent = 0;
+};
+
+class MalformedRecords : public DataFileTest,
+                         public ::testing::WithParamInterface<MalformedCase> {};
+
+TEST_P(MalformedRecords, AreCountedAndNeverStopTheReading) {
+  const MalformedCase& c = GetParam();
+  analyzeText(c.content);
+  EXPECT_EQ(analyzerErrorCount, c.errors);
+  EXPECT_EQ(tableRows(), c.rows);
+  EXPECT_EQ(gRunTotals.all.attachmentCount, c.attachments);
+  EXPECT_EQ(gRunTotals.all.duplicateCount, c.duplicates);
+  EXPECT_EQ(gRunTotals.consideredDatabases, c.considered);
+  EXPECT_EQ(gRunTotals.errorCount, c.footerCount);
+  EXPECT_EQ(options_.percent, c.percent);
+  EXPECT_EQ(gDatabase.catalogue.size(), 0u);  // every file ends with a clean record
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reader, MalformedRecords,
+    ::testing::Values(
+        MalformedCase{.label = "empty_line",
+                      .content = "DBASE*db1*10*1\n\n" + kAttA,
+                      .errors = 1,
+                      .rows = {"db1|1|0"},
+                      .attachments = 1,
+                      .considered = 1},
+        MalformedCase{.label = "unknown_type_and_type_with_more_letters",
+                      .content = "HELLO*1*2\nATTMTS*14*a.doc*5*9*2048*1\nDBASE*db1*10*1\n",
+                      .errors = 2,
+                      .rows = {"db1|0|0"},
+                      .considered = 1},
+        MalformedCase{
+            .label = "type_alone_keeps_its_line_end", .content = "FOOTR\nDBASE\n", .errors = 2},
+        MalformedCase{.label = "only_asterisks", .content = "***\n****", .errors = 2},
+        MalformedCase{.label = "header_of_three_fields_then_complete_ones",
+                      .content = "HEADR* *0*30\nHEADR* *0*40*8\nHEADR* *0*60*8\n",
+                      .errors = 1,
+                      .percent = 40},
+        MalformedCase{.label = "database_missing_a_field_after_a_complete_one",
+                      .content = "DBASE*db1*10*1\n" + kAttA + "DBASE*db2*20\n" + kAttB + kAttB,
+                      .errors = 1,
+                      .rows = {"db1|1|0", "|SKIPPED"},
+                      .attachments = 3,
+                      .duplicates = 1,
+                      .considered = 2},
+        MalformedCase{.label = "attachment_before_the_first_database",
+                      .content = kAttA + "DBASE*db1*10*1\n" + kAttA,
+                      .rows = {"db1|2|1"},
+                      .attachments = 2,
+                      .duplicates = 1,
+                      .considered = 1},
+        MalformedCase{
+            .label = "attachment_without_any_database", .content = kAttA, .attachments = 1},
+        MalformedCase{.label = "attachment_with_empty_name_misses_a_field",
+                      .content = "ATTMT*5**5*0*0*0\n",
+                      .errors = 1},
+        // 6 + 392 + 1 characters make the first piece; "2\n" is a second record.
+        MalformedCase{.label = "line_longer_than_399_characters",
+                      .content = "FOOTR*" + std::string(392, ' ') + "12\n",
+                      .errors = 1,
+                      .footerCount = 1},
+        MalformedCase{.label = "line_of_450_characters",
+                      .content = "DBASE*db1*10*1*" + std::string(434, 'y') + "\n",
+                      .errors = 1,
+                      .rows = {"db1|0|0"},
+                      .considered = 1},
+        MalformedCase{.label = "nul_ends_the_text_but_not_the_line",
+                      .content = std::string("FOOTR*1\0", 8) + std::string(391, 'x') +
+                                 "FOOTR*2\n" + std::string("FOOTR*4\0*junk\n", 14),
+                      .footerCount = 7},
+        MalformedCase{.label = "crlf_line_ends_and_no_newline_at_the_end",
+                      .content = "DBASE*db1*10*1\r\nATTMT*14*a.doc*5*9*2048*1\r\nFOOTR*3",
+                      .rows = {"db1|1|0"},
+                      .attachments = 1,
+                      .considered = 1,
+                      .footerCount = 3},
+        MalformedCase{.label = "numbers_without_digits_are_zero_not_errors",
+                      .content = "DBASE*db1*size*yes\n",
+                      .rows = {"db1|SKIPPED"},
+                      .considered = 1}),
+    [](const ::testing::TestParamInfo<MalformedCase>& info) { return info.param.label; });
+
+TEST(RecordNumbers, ConvertLenientlyAndKeep32Bits) {
+  struct {
+    const char* text;
+    uint32_t value;
+  } cases[] = {{"  42", 42},
+               {"-1", 0xFFFFFFFFu},
+               {"-2147483648", 0x80000000u},
+               {"+7x", 7},
+               {"abc", 0},
+               {"", 0},
+               {"4294967297", 1},
+               {"12\r\n", 12},
+               {"- 5", 0},
+               {"99999999999999999999999", 0xF67FFFFFu}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(ParseRecordNumber(c.text), c.value) << c.text;
+  }
+}
+
+TEST_F(DataFileTest, AWrittenFileReadsBackWithItsDuplicates) {
+  std::string path = dir_.file("run.csv");
+  gRunFiles.dataFile = fopen(path.c_str(), "w");
+  ASSERT_NE(gRunFiles.dataFile, nullptr);
+  snprintf(options_.databasePath, sizeof options_.databasePath, " ");
+  options_.percent = 50;
+  options_.flags = FLAG_SAMPLE;
+  WriteHeaderRecord(options_);
+  WriteDatabaseRecord("mail/user1.zdx", 20480, 1);
+  WriteAttachmentRecord(attachment("report.pdf", 52427, 41230, 2));
+  WriteAttachmentRecord(attachment("report.pdf", 52427, 41230, 2));
+  WriteDatabaseRecord("mail/user2.zdx", 8192, 0);
+  WriteFooterRecord(2);
+  fclose(gRunFiles.dataFile);
+  gRunFiles.dataFile = nullptr;
+
+  RunOptions reading{};
+  FILE* file = fopen(path.c_str(), "rb");
+  ASSERT_NE(file, nullptr);
+  AnalyzeDataFile(reading, file);
+  fclose(file);
+
+  EXPECT_EQ(tableRows(),
+            (std::vector<std::string>{"ail/user1.zdx|2|1", "ail/user2.zdx|SKIPPED"}));
+  EXPECT_EQ(reading.percent, 50);
+  EXPECT_STREQ(reading.currentName, "mail/user2.zdx");
+  EXPECT_EQ(analyzerErrorCount, 0u);
+  EXPECT_EQ(gRunTotals.all.attachmentCount, 2u);
+  EXPECT_EQ(gRunTotals.all.duplicateCount, 1u);
+  EXPECT_EQ(gRunTotals.all.duplicateKb, 40u);
+  EXPECT_EQ(gRunTotals.all.sizeKb, 20480u);
+  EXPECT_EQ(gRunTotals.analysedDatabases, 1u);
+  EXPECT_EQ(gRunTotals.skippedDatabases, 1u);
+  EXPECT_EQ(gRunTotals.skippedKb, 8192u);
+  EXPECT_EQ(gRunTotals.totalDatabaseKb, 28672u);
+  EXPECT_EQ(gRunTotals.errorCount, 2u);
+}
+
+std::vector<AttachmentEntry> gWalked;
+void collect(const DatabaseEstimate&, const AttachmentEntry& entry, uint32_t) {
+  gWalked.push_back(entry);
+}
+
+TEST_F(DataFileTest, ValuesOfTwoToThe31AndMoreRoundTrip) {
+  std::string path = dir_.file("big.csv");
+  gRunFiles.dataFile = fopen(path.c_str(), "w");
+  ASSERT_NE(gRunFiles.dataFile, nullptr);
+  options_.minimumSize = 0x80000001u;
+  options_.percent = 0xFFFF;
+  WriteHeaderRecord(options_);
+  WriteDatabaseRecord("db", 0x90000000u, 1);
+  AttachmentEntry written = attachment("huge.iso", 0xFFFFFFFCu, 0x80000000u, 0xFFFF);
+  WriteAttachmentRecord(written);
+  fclose(gRunFiles.dataFile);
+  gRunFiles.dataFile = nullptr;
+
+  RunOptions reading{};
+  FILE* file = fopen(path.c_str(), "rb");
+  ASSERT_NE(file, nullptr);
+  AnalyzeDataFile(reading, file);
+  fclose(file);
+
+  EXPECT_EQ(reading.minimumSize, 0x80000001u);
+  EXPECT_EQ(reading.percent, 0xFFFF);
+  EXPECT_EQ(gRunTotals.totalDatabaseKb, 0x90000000u);
+  gWalked.clear();
+  catalogueWalk(gRunTotals.all, 3, collect);
+  ASSERT_EQ(gWalked.size(), 1u);
+  EXPECT_EQ(gWalked[0].key, 4u);  // 8 + 0xFFFFFFFC wraps
+  EXPECT_STREQ(gWalked[0].name, "huge.iso");
+  EXPECT_EQ(gWalked[0].nameLength, 8u);
+  EXPECT_EQ(gWalked[0].fileSize, 0xFFFFFFFCu);
+  EXPECT_EQ(gWalked[0].storedSize, 0x80000000u);
+  EXPECT_EQ(gWalked[0].compressionType, 0xFFFF);
+}
+
+TEST_F(DataFileTest, VerboseRunsListEachDatabaseBeforeItsRow) {
+  options_.flags = FLAG_VERBOSE;
+  analyzeText("DBASE*db1*10*1\n" + kAttA);
+  std::string text = consoleText();
+  size_t heading = text.find("Attachments in db1\n");
+  size_t entry = text.find("a.doc");
+  size_t row = text.find("\ndb1 ");
+  ASSERT_NE(heading, std::string::npos) << text;
+  ASSERT_NE(row, std::string::npos) << text;
+  EXPECT_LT(heading, entry);
+  EXPECT_LT(entry, row);
+}
+
+class IndirectFileTest : public DataFileTest {
+ protected:
+  // Runs the analysis over an indirect file with the given lines.
+  void runIndirect(const std::string& list) {
+    dir_.write("files.ind", list);
+    snprintf(gRunFiles.analyzerPath, sizeof gRunFiles.analyzerPath, "%s",
+             dir_.file("files.ind").c_str());
+    gRunFiles.analyzerInput = fopen(gRunFiles.analyzerPath, "r");
+    ASSERT_NE(gRunFiles.analyzerInput, nullptr);
+    options_.flags |= FLAG_INDIRECT;
+    RunAnalysis(options_);
+    fclose(gRunFiles.analyzerInput);
+    gRunFiles.analyzerInput = nullptr;
+    EXPECT_EQ(gRunFiles.entryFile, nullptr);
+  }
+  std::string dataFile() {
+    dir_.write("a.csv",
+               "HEADR* *0*0*0\nDBASE*db1*10*1\n" + kAttA + kAttA + kAttB + "FOOTR*3\n");
+    return dir_.file("a.csv");
+  }
+};
+
+TEST_F(IndirectFileTest, ReadsEveryListedFileIntoOneCatalogue) {
+  std::string a = dataFile();
+  std::string missing = dir_.file("missing.csv");
+  runIndirect(a + "\n" + missing + "\n" + a);  // the last line has no newline
+
+  std::string text = consoleText();
+  EXPECT_EQ(text.rfind("Analyzing input file name " + dir_.file("files.ind") + "\n", 0), 0u)
+      << text;
+  EXPECT_NE(text.find("Unable to open file " + missing + "\n"), std::string::npos) << text;
+  const std::string closing =
+      "\nThe VELK Estimator analyzer encountered 0 records with errors\n";
+  ASSERT_GE(text.size(), closing.size());
+  EXPECT_EQ(text.substr(text.size() - closing.size()), closing);
+
+  // Each row counts only its own database's duplicates; the run counts them all.
+  EXPECT_EQ(tableRows(), (std::vector<std::string>{"db1|3|1", "db1|3|1"}));
+  EXPECT_EQ(gRunTotals.all.attachmentCount, 6u);
+  EXPECT_EQ(gRunTotals.all.duplicateCount, 4u);
+  EXPECT_EQ(gRunTotals.all.analysed, 1u);
+  EXPECT_EQ(gRunTotals.errorCount, 6u);  // FOOTR 3 of each reading
+  EXPECT_EQ(gRunTotals.consideredDatabases, 2u);
+}
+
+TEST_F(IndirectFileTest, AnEmptyLineEndsTheList) {
+  std::string a = dataFile();
+  runIndirect(a + "\n\n" + a + "\n");
+  EXPECT_EQ(tableRows(), (std::vector<std::string>{"db1|3|1"}));
+}
+
+TEST_F(IndirectFileTest, ALongLineIsReadInPiecesAndDoesNotEndTheList) {
+  std::string a = dataFile();
+  std::string longName(255, 'z');
+  runIndirect(longName + "\n" + a + "\n");
+  std::string text = consoleText();
+  EXPECT_NE(text.find("Unable to open file " + longName + "\n"), std::string::npos) << text;
+  EXPECT_EQ(tableRows(), (std::vector<std::string>{"db1|3|1"}));
+}
+
+TEST_F(DataFileTest, FooterCountsAddUpOverFilesAndAHeaderIsTakenOnce) {
+  analyzeText("HEADR* *0*20*8\nFOOTR*3\n", "one.csv");
+  analyzeText("HEADR* *0*70*8\nFOOTR*3\n", "two.csv");
+  EXPECT_EQ(gRunTotals.errorCount, 6u);
+  EXPECT_EQ(options_.percent, 20);
+  EXPECT_TRUE(tableRows().empty());
+}
+
+}  // namespace
