@@ -21,6 +21,8 @@ struct MalformedCase {
   uint16_t percent = 0;
 };
 
+void PrintTo(const MalformedCase& c, std::ostream* os) { *os << c.label; }
+
 class MalformedRecords : public DataFileTest,
                          public ::testing::WithParamInterface<MalformedCase> {};
 
@@ -101,6 +103,28 @@ INSTANTIATE_TEST_SUITE_P(
                       .rows = {"db1|SKIPPED"},
                       .considered = 1}),
     [](const ::testing::TestParamInfo<MalformedCase>& info) { return info.param.label; });
+
+// Records and long lines that straddle the reader's block boundaries are read whole.
+TEST_F(DataFileTest, AFileLargerThanTheReadBlockIsReadRecordByRecord) {
+  std::string content = "DBASE*big*1*1\n";
+  const int records = 60000;
+  int longLines = 0;
+  for (int i = 0; i < records; ++i) {
+    std::string name = "file" + std::to_string(i) + ".doc";
+    content += "ATTMT*" + std::to_string(name.size() + 7) + "*" + name + "*" +
+               std::to_string(name.size()) + "*7*2048*1\n";
+    if (i % 997 == 0) {
+      content += std::string(450, 'x') + "\n";  // two pieces, two errors
+      ++longLines;
+    }
+  }
+  analyzeText(content);
+  EXPECT_GT(content.size(), size_t{2} << 20);
+  EXPECT_EQ(gRunTotals.all.attachmentCount, static_cast<uint32_t>(records));
+  EXPECT_EQ(gRunTotals.all.duplicateCount, 0u);
+  EXPECT_EQ(analyzerErrorCount, static_cast<uint32_t>(2 * longLines));
+  EXPECT_EQ(tableRows(), (std::vector<std::string>{"big|60000|0"}));
+}
 
 TEST(RecordNumbers, ConvertLenientlyAndKeep32Bits) {
   struct {
