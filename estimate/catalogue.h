@@ -28,14 +28,16 @@ struct AttachmentCatalogue {
 // buckets when countBuckets. The entry is copied; its key is used as given.
 // When memory for a new entry cannot be had, the attachment is counted as a first
 // occurrence but not catalogued.
-void catalogueInsert(DatabaseEstimate& record, const AttachmentEntry& entry,
-                     bool countBuckets);
+void catalogueInsert(DatabaseEstimate& record, const AttachmentEntry& entry, bool countBuckets);
 
 // Receives each entry of a walk, with the record and the listing mode.
-using CatalogueVisitor = void (*)(const DatabaseEstimate& record,
-                                  const AttachmentEntry& entry, uint32_t mode);
+using CatalogueVisitor = void (*)(const DatabaseEstimate& record, const AttachmentEntry& entry,
+                                  uint32_t mode);
 // Visits the record's entries in catalogue order. Every caller passes mode 3 when
-// FLAG_VERBOSE is set and 2 otherwise.
+// FLAG_VERBOSE is set and 2 otherwise. Only a mode with its lowest bit set lists
+// anything, so a walk whose mode has that bit clear visits nothing at all. The entry
+// handed to the visitor is a view valid during the call only. Should memory for the
+// ordering be lacking, every entry is still visited, in insertion order.
 void catalogueWalk(const DatabaseEstimate& record, uint32_t mode, CatalogueVisitor visit);
 // Frees every entry; the catalogue is empty afterwards. Releasing an empty one is a
 // no-op.

@@ -13,13 +13,13 @@
 constexpr uint32_t NAME_CAPACITY = 256;  // names and paths keep at most 255 bytes
 
 struct AttachmentEntry {
-  uint32_t key;               // nameLength + fileSize, 32-bit wrapping
-  char name[NAME_CAPACITY];   // terminated; at most 255 bytes of the stored name
-  uint32_t nameLength;        // as the descriptor declares it
-  uint32_t fileSize;          // bytes, as declared
-  uint32_t storedSize;        // bytes the object occupies in the database
-  uint16_t compressionType;   // 0..3 named; other values kept as they come
-  uint32_t refCount;          // 0 when handed to the catalogue
+  uint32_t key;              // nameLength + fileSize, 32-bit wrapping
+  char name[NAME_CAPACITY];  // terminated; at most 255 bytes of the stored name
+  uint32_t nameLength;       // as the descriptor declares it
+  uint32_t fileSize;         // bytes, as declared
+  uint32_t storedSize;       // bytes the object occupies in the database
+  uint16_t compressionType;  // 0..3 named; other values kept as they come
+  uint32_t refCount;         // 0 when handed to the catalogue
 };
 
 struct DatabaseEstimate {
@@ -78,7 +78,9 @@ void resetEstimate(DatabaseEstimate& record);
 void resetEstimateState();
 
 // Replaces the default limits when VELKEST_BUCKETS (read with RtEnvString) holds ten
-// strictly increasing kilobyte values; otherwise keeps the limits silently.
+// strictly increasing kilobyte values; otherwise keeps the limits silently. Values of
+// 4194304 KB or more are refused (their byte limit would not fit 32 bits), as are
+// negative values, which convert to such large patterns.
 void loadBucketLimits();
 // Same rule on a given text (the setting's value); true when the limits changed.
 bool applyBucketLimits(const char* text);
