@@ -22,9 +22,9 @@ void noteWriteFailure();
 void resetReportOutput();
 
 // SizeUnit codes of FormatSize.
-constexpr uint16_t SIZE_BYTES = 0;         // bytes, "%3.1f"
-constexpr uint16_t SIZE_KILOBYTES = 1;     // kilobytes, "%3.1f"
-constexpr uint16_t SIZE_BYTES_WHOLE = 3;   // bytes, "%2.0f"
+constexpr uint16_t SIZE_BYTES = 0;        // bytes, "%3.1f"
+constexpr uint16_t SIZE_KILOBYTES = 1;    // kilobytes, "%3.1f"
+constexpr uint16_t SIZE_BYTES_WHOLE = 3;  // bytes, "%2.0f"
 
 // Writes "<number> <KB|MB|GB>" for value into out (terminated, cut to size-1).
 void FormatSize(uint32_t value, char* out, size_t size, uint16_t unit);
