@@ -1,5 +1,10 @@
 // The verbose attachment listing (-v): a heading per listed record and one line per
 // catalogue entry, driven by catalogueWalk.
+//
+// Entry line: name (first 25 characters), file size and stored size as signed 32-bit
+// numbers (so sizes of 2 GB and more read negative), the compression type's name
+// centred in 10 columns (a code of 4 or more, which has no name, shows as "Type N"),
+// and the reference count; the line ends right after the count.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +14,11 @@
 // Name of the record listed last; empty at program start.
 extern char lastListedName[NAME_CAPACITY];
 
-// The CatalogueVisitor of every walk; prints only when mode & 1.
+// The CatalogueVisitor of every walk; prints only when mode & 1. A record whose
+// analysed flag is not 1 prints "Database <name> skipped." per entry (when verbose) and
+// leaves lastListedName alone; otherwise a heading comes first whenever the record's
+// name differs from lastListedName, which then takes the name (verbose or not).
 void listAttachment(const DatabaseEstimate& record, const AttachmentEntry& entry,
                     uint32_t mode);
+// Forgets the last listed name (start of an in-process run).
 void resetListing();
