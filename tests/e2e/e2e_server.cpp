@@ -1,0 +1,59 @@
+// Fixture server and golden reports of the end-to-end tests.
+#include "tests/e2e/e2e_server.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "tests/support/zdx_fixture.h"
+#include "tools/zdxwriter.h"
+
+namespace {
+
+constexpr uint32_t kPaddingObject = 4596u * 1024u;
+
+void addPadding(const std::string& path) {
+  std::string error;
+  auto writer = ZdxWriter::Open(path, &error);
+  ASSERT_TRUE(writer) << error;
+  uint32_t id = 0;
+  ASSERT_TRUE(writer->AddObject(0, kPaddingObject, nullptr, &id)) << writer->error();
+  ASSERT_TRUE(writer->Close()) << writer->error();
+}
+
+}  // namespace
+
+void MakeTestServer(const TempDir& dir) {
+  auto attachment = [](const char* name, uint32_t fileSize, uint32_t storedSize,
+                       uint16_t compression) {
+    FixtureAttachment a;
+    a.name = name;
+    a.fileSize = fileSize;
+    a.storedSize = storedSize;
+    a.compression = compression;
+    return a;
+  };
+  auto note = [](std::vector<FixtureAttachment> attachments) {
+    FixtureNote n;
+    n.attachments = std::move(attachments);
+    return n;
+  };
+  FixtureAttachment report = attachment("report.pdf", 52427, 41230, 2);
+  FixtureAttachment notes = attachment("notes.txt", 1000, 600, 1);
+  FixtureAttachment iso = attachment("big.iso", 3000000000u, 2500000000u, 0);
+  ASSERT_TRUE(MakeZdx(dir.file("a.zdx"), {note({report, report}), note({notes})}));
+  ASSERT_TRUE(MakeZdx(dir.file("mail/b.zdx"), {note({report, iso})}));
+  addPadding(dir.file("a.zdx"));
+  addPadding(dir.file("mail/b.zdx"));
+  dir.write("mail/readme.txt", "not a database\n");
+}
+
+std::string Expected(const std::string& name) {
+  std::ifstream in(std::string(VELKEST_SOURCE_DIR) + "/tests/e2e/expected/" + name,
+                   std::ios::binary);
+  EXPECT_TRUE(in) << "missing expected report " << name;
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
