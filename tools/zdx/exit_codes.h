@@ -1,0 +1,6 @@
+// Process exit statuses shared by every zdx subcommand.
+#pragma once
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailure = 1;  // the command ran and failed (file, database, I/O)
+constexpr int kExitUsage = 2;    // the command line itself was wrong
