@@ -2,9 +2,10 @@
 //
 // Lines are read with room for 255 characters; a longer line comes in pieces of 255,
 // each taken as a name. A line of fewer than two characters, counting its newline,
-// ends the list (an empty line stops it even when more lines follow). The newline is
-// removed; nothing else is trimmed. The newline alone that follows a piece of exactly
-// 255 characters ends that long line; it is not taken for an empty line, so the names
+// ends the list (an empty line stops it even when more lines follow). The newline (and
+// a CR just before it, as text mode reads CR LF line ends) is removed; nothing else is
+// trimmed, so blanks around a name belong to it. The newline alone that follows a piece of
+// exactly 255 characters ends that long line; it is not taken for an empty line, so the names
 // after a long line are still read.
 #pragma once
 

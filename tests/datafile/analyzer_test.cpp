@@ -259,7 +259,8 @@ class IndirectFileTest : public DataFileTest {
 TEST_F(IndirectFileTest, ReadsEveryListedFileIntoOneCatalogue) {
   std::string a = dataFile();
   std::string missing = dir_.file("missing.csv");
-  runIndirect(a + "\n" + missing + "\n" + a);  // the last line has no newline
+  // CR LF line ends; the last line has no line end at all.
+  runIndirect(a + "\r\n" + missing + "\r\n" + a);
 
   std::string text = consoleText();
   EXPECT_EQ(text.rfind("Analyzing input file name " + dir_.file("files.ind") + "\n", 0), 0u)
@@ -281,7 +282,13 @@ TEST_F(IndirectFileTest, ReadsEveryListedFileIntoOneCatalogue) {
 
 TEST_F(IndirectFileTest, AnEmptyLineEndsTheList) {
   std::string a = dataFile();
-  runIndirect(a + "\n\n" + a + "\n");
+  runIndirect(a + "\n\n" + a + "\n" + a + "\r\n\r\n" + a + "\n");
+  EXPECT_EQ(tableRows(), (std::vector<std::string>{"db1|3|1"}));
+}
+
+TEST_F(IndirectFileTest, AnEmptyLineWithCrLfEndsTheList) {
+  std::string a = dataFile();
+  runIndirect(a + "\r\n\r\n" + a + "\r\n");
   EXPECT_EQ(tableRows(), (std::vector<std::string>{"db1|3|1"}));
 }
 
