@@ -17,9 +17,10 @@ constexpr int BUSY_TIMEOUT_MS = 250;
 constexpr size_t SQLITE_HEADER_SIZE = 100;
 
 // Values are blobs by the format; a text value is measured in bytes all the same.
-#define BYTES_OF(col)                                                                         \
-  "CASE WHEN typeof(" col ")='blob' THEN length(" col ") ELSE length(CAST(" col " AS BLOB)) " \
-                                                                                "END"
+#define BYTES_OF(col)                                                           \
+  "CASE WHEN typeof(" col ")='blob' THEN length(" col ") ELSE length(CAST(" col \
+  " AS BLOB)) "                                                                 \
+  "END"
 
 const char* const SEARCH_SQL =
     "SELECT n.note_id, n.note_class FROM notes n"
@@ -95,6 +96,19 @@ RtStatus CheckFile(const std::string& path, bool* wal) {
     return RT_ERR_NOT_ZDX;
   }
   *wal = header[18] == 2 || header[19] == 2;
+  // A file shorter than its header says has lost pages: refuse it now rather than
+  // reading zeros for the missing part later.
+  auto be32 = [&](int at) {
+    return (uint32_t{header[at]} << 24) | (uint32_t{header[at + 1]} << 16) |
+           (uint32_t{header[at + 2]} << 8) | uint32_t{header[at + 3]};
+  };
+  uint32_t pageSize = (uint32_t{header[16]} << 8) | header[17];
+  if (pageSize == 1) pageSize = 65536;
+  uint32_t pages = be32(28);
+  bool sizeValid = pages != 0 && be32(92) == be32(24);
+  if (sizeValid && static_cast<uint64_t>(st.st_size) < uint64_t{pages} * pageSize) {
+    return RT_ERR_READ;
+  }
   return 0;
 }
 
