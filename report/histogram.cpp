@@ -37,6 +37,7 @@ uint32_t chartFullScale() {
 }
 
 uint32_t stackHeight(uint32_t count, uint32_t fullScale) {
+  if (fullScale == 0) return 1;  // no scale to measure against: the bottom cell only
   const uint64_t scale = fullScale;
   const uint64_t shown = count < fullScale ? count : fullScale;
   // p: the part of the scale the bar leaves empty, in whole percent rounded down.
