@@ -2,7 +2,6 @@
 #include "startup/driver.h"
 
 #include <cctype>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -265,38 +264,38 @@ bool runPathMode() {
   return true;
 }
 
-// Closes one of the run's files, noting a failed close of a file we wrote.
-void closeRunFile(FILE*& file, bool written, const char* path, const char* what) {
-  if (file == nullptr) return;
+// Closes one of the run's files; true when the stream had failed or the close failed.
+bool closeRunFile(FILE*& file) {
+  if (file == nullptr) return false;
   bool failed = std::ferror(file) != 0;
   if (std::fclose(file) != 0) failed = true;
   file = nullptr;
-  if (written && failed) {
-    std::fprintf(stderr, "velkest: error writing %s %s: %s\n", what, path,
-                 std::strerror(errno));
-    markRunFailed();
-  }
+  return failed;
 }
 
 void finishRun(bool normalEnd) {
   RunOptions& options = gDriver.options;
   if (normalEnd && gRunFiles.dataFile != nullptr) WriteFooterRecord(gRunTotals.errorCount);
 
-  if (gRunFiles.dataFile != nullptr && dataFileWriteFailed()) {
-    std::fprintf(stderr, "velkest: error writing attachment data file %s: records were lost\n",
-                 gRunFiles.dataFilePath);
-    markRunFailed();
-  }
-  closeRunFile(gRunFiles.analyzerInput, false, gRunFiles.analyzerPath, "");
-  closeRunFile(gRunFiles.outputFile, true, gRunFiles.outputPath, "report file");
-  closeRunFile(gRunFiles.dataFile, true, gRunFiles.dataFilePath, "attachment data file");
-  closeRunFile(gRunFiles.listFile, false, gRunFiles.listPath, "");
+  bool hadDataFile = gRunFiles.dataFile != nullptr;
+  bool dataFailed = dataFileWriteFailed();
+  closeRunFile(gRunFiles.analyzerInput);
+  if (closeRunFile(gRunFiles.outputFile)) noteWriteFailure();
+  if (closeRunFile(gRunFiles.dataFile)) dataFailed = true;
+  closeRunFile(gRunFiles.listFile);
   if (options.directoryHandle != 0) {
     RtDbClose(options.directoryHandle);
     options.directoryHandle = 0;
   }
   PrintCompletion();
   if (std::fflush(gConsole) != 0) noteWriteFailure();
+
+  // Lost output must not pass for a successful run.
+  if (hadDataFile && dataFailed) {
+    std::fprintf(stderr, "velkest: error writing attachment data file %s: records were lost\n",
+                 gRunFiles.dataFilePath);
+    markRunFailed();
+  }
   if (reportWriteFailed()) {
     if (gRunFiles.outputFileOpened) {
       std::fprintf(stderr, "velkest: error writing report file %s: the report is incomplete\n",

@@ -171,3 +171,22 @@ TEST_F(OptionsTest, FailedDatabasesStillExitZero) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(OptionsTest, LostReportOutputFailsTheRun) {
+  RunResult full = run({"-Z", "-o", "/dev/full"});
+  EXPECT_EQ(full.exitCode, 1);
+  EXPECT_NE(full.err.find("velkest: error writing report file /dev/full"), std::string::npos)
+      << full.err;
+
+  RunSpec closed;
+  closed.env = {{"ZDX_DATA_DIR", data.path().string()}, {"ZDX_LOG", "/dev/null"}};
+  closed.closeStdout = true;
+  RunResult r = RunVelkest(closed);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("velkest: error writing to standard output"), std::string::npos)
+      << r.err;
+}
+
+}  // namespace
