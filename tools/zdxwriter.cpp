@@ -277,6 +277,7 @@ bool ZdxCompress(const std::string& data, uint16_t compression, std::string* out
     default:
       return false;
   }
+  if (data.size() > 0xffffffffu) return false;  // zlib counts in 32 bits
   z_stream z{};
   if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, strategy) != Z_OK) {
     return false;
