@@ -29,6 +29,8 @@
 //    unreadable searched directory fails the search (RT_ERR_DIRECTORY).
 //  - Notes: each item value lives in its own block pool (offset 0), freed at RtNoteClose.
 //  - RtTerm and RtInit reset all state, so tests may run the program repeatedly.
+//    runtime/rt_testing.h adds RtResetState and one-shot failure injection for tests.
+//  - A database path that lies outside the data directory is reported absolute.
 #pragma once
 
 #include <cstddef>
@@ -234,7 +236,8 @@ constexpr size_t RT_STORED_DESCRIPTOR_SIZE = 24;
 // every attachment value).
 void RtCanonicalRead(const char** cursor, uint16_t structType, void* out, uint16_t count);
 
-// The stored size in bytes of an object. objectClass and rights may be null.
+// The stored size in bytes of an object. objectClass and rights may be null. On any
+// failure *size (and the others) are 0, so a caller that does not check gets 0 bytes.
 RtStatus RtObjectSize(RtHandle db, uint32_t objectId, uint16_t objectType, uint32_t* size,
                       uint16_t* objectClass, uint16_t* rights);
 
