@@ -190,3 +190,21 @@ TEST_F(OptionsTest, LostReportOutputFailsTheRun) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(OptionsTest, UnwritableServerLogRefusesTheTask) {
+  RunSpec spec;
+  spec.env = {{"ZDX_DATA_DIR", data.path().string()},
+              {"ZDX_LOG", work.file("no/such/folder/server.log")}};
+  RunResult r = RunVelkest(spec);
+  EXPECT_EQ(r.exitCode, 255);
+  // Only the runtime's status text, framed by blank lines; nothing was scanned.
+  EXPECT_EQ(r.out.rfind("\r\n", 0), 0u) << r.out;
+  ASSERT_GT(r.out.size(), 6u);
+  EXPECT_EQ(r.out.substr(r.out.size() - 4), "\r\n\r\n");
+  EXPECT_NE(r.out.find("log"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("Arvene"), std::string::npos);
+}
+
+}  // namespace
