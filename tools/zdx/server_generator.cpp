@@ -178,13 +178,6 @@ bool GenerateServer(const std::string& dirText, const GenOptions& options, GenSu
     }
     std::unique_ptr<ZdxWriter> writer = ZdxWriter::Create(path.string(), error);
     if (!writer) return false;
-    // A generated server is made again rather than recovered, so waiting for the disk at
-    // the commit buys nothing. The setting cannot change inside the writer's transaction:
-    // the empty schema is committed first and the contents follow in one transaction.
-    if (!writer->Exec("COMMIT; PRAGMA synchronous = OFF; BEGIN")) {
-      *error = path.string() + ": " + writer->error();
-      return false;
-    }
     DatabaseBuilder builder(writer.get(), &rng, filler);
     bool withFault = options.faults && i == 0;
     uint32_t* damaged = withFault ? &summary->damagedNoteId : nullptr;
