@@ -44,7 +44,7 @@ demo: build
 	@if [ ! -d $(DEMO_DIR) ]; then \
 	  $(BUILD)/zdx gen $(DEMO_DIR) --databases 12 --attachments 400 --duplicates 30 --seed 7; \
 	fi
-	ZDX_DATA_DIR=$(DEMO_DIR) ZDX_LOG=- $(BUILD)/velkest
+	ZDX_DATA_DIR=$(DEMO_DIR) $(BUILD)/velkest
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
