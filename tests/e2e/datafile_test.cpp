@@ -49,18 +49,7 @@ std::string findDataFile(const TempDir& dir) {
   return found;
 }
 
-class DataFileTest : public ::testing::Test {
- protected:
-  RunResult run(std::vector<std::string> args) {
-    RunSpec spec;
-    spec.args = std::move(args);
-    spec.env = {{"ZDX_DATA_DIR", data.path().string()}, {"ZDX_LOG", "-"}};
-    spec.cwd = work.path().string();
-    return RunVelkest(spec);
-  }
-  TempDir data;
-  TempDir work;
-};
+class DataFileTest : public ServerTest {};
 
 TEST_F(DataFileTest, SampledListRunWritesTheRecordsOfEachDatabase) {
   FixtureAttachment report;

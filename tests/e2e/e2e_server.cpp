@@ -57,3 +57,11 @@ std::string Expected(const std::string& name) {
   s << in.rdbuf();
   return s.str();
 }
+
+RunResult ServerTest::run(std::vector<std::string> args) const {
+  RunSpec spec;
+  spec.args = std::move(args);
+  spec.env = {{"ZDX_DATA_DIR", data.path().string()}, {"ZDX_LOG", work.file("server.log")}};
+  spec.cwd = work.path().string();
+  return RunVelkest(spec);
+}

@@ -9,8 +9,12 @@
 // step: the exact page count SQLite gives the file cannot change the report's text.
 #pragma once
 
-#include <string>
+#include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "tests/support/run_binary.h"
 #include "tests/support/temp_dir.h"
 
 // Writes the server into dir (as the data directory).
@@ -18,3 +22,13 @@ void MakeTestServer(const TempDir& dir);
 
 // The expected report tests/e2e/expected/<name>.
 std::string Expected(const std::string& name);
+
+// A test with a data directory and a separate working directory: run() starts velkest
+// in the working directory with the data directory as ZDX_DATA_DIR and the server log
+// in the working directory.
+class ServerTest : public ::testing::Test {
+ protected:
+  RunResult run(std::vector<std::string> args) const;
+  TempDir data;
+  TempDir work;
+};

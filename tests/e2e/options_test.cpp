@@ -13,23 +13,14 @@ namespace {
 const char kTitle[] =
     "\nArvene Pellin Corvid Attachment and Object Service Estimator, Version 1.5\n";
 
-class OptionsTest : public ::testing::Test {
+class OptionsTest : public ServerTest {
  protected:
   void SetUp() override { MakeTestServer(data); }
-  RunResult run(std::vector<std::string> args) {
-    RunSpec spec;
-    spec.args = std::move(args);
-    spec.env = {{"ZDX_DATA_DIR", data.path().string()}, {"ZDX_LOG", work.file("server.log")}};
-    spec.cwd = work.path().string();
-    return RunVelkest(spec);
-  }
   // The console report of a directory run without the histogram.
   static std::string directoryReportWithoutHistogram() {
     std::string full = Expected("directory_console.txt");
     return full.substr(0, full.find("\n\n" + std::string(78, '=')) + 1);
   }
-  TempDir data;
-  TempDir work;
 };
 
 TEST_F(OptionsTest, HelpAndUnknownOptionsPrintTheUsage) {
@@ -39,8 +30,9 @@ TEST_F(OptionsTest, HelpAndUnknownOptionsPrintTheUsage) {
     EXPECT_EQ(r.out, Expected("usage.txt")) << word;
   }
   // The words after the usage are never examined: -c above made no data file.
-  EXPECT_TRUE(std::filesystem::is_empty(work.path()) ||
-              !std::filesystem::exists(work.file("VELKEST_")));
+  for (const auto& entry : std::filesystem::directory_iterator(work.path())) {
+    EXPECT_NE(entry.path().filename().string().rfind("VELKEST_", 0), 0u) << entry.path();
+  }
 }
 
 TEST_F(OptionsTest, OptionLetterIsTheSecondCharacterOnly) {

@@ -8,18 +8,9 @@
 
 namespace {
 
-class ReportTest : public ::testing::Test {
+class ReportTest : public ServerTest {
  protected:
   void SetUp() override { MakeTestServer(data); }
-  RunResult run(std::vector<std::string> args) {
-    RunSpec spec;
-    spec.args = std::move(args);
-    spec.env = {{"ZDX_DATA_DIR", data.path().string()}, {"ZDX_LOG", work.file("server.log")}};
-    spec.cwd = work.path().string();
-    return RunVelkest(spec);
-  }
-  TempDir data;
-  TempDir work;
 };
 
 TEST_F(ReportTest, DirectoryRunOnTheConsole) {
