@@ -49,7 +49,10 @@ std::string findDataFile(const TempDir& dir) {
   return found;
 }
 
-class DataFileTest : public ServerTest {};
+class DataFileTest : public ServerTest {
+ protected:
+  void expectRoundTrip();
+};
 
 TEST_F(DataFileTest, SampledListRunWritesTheRecordsOfEachDatabase) {
   FixtureAttachment report;
@@ -88,30 +91,47 @@ TEST_F(DataFileTest, SampledListRunWritesTheRecordsOfEachDatabase) {
       << r.out;
 }
 
-TEST_F(DataFileTest, AnalysingTheFileReproducesTheScan) {
-  MakeTestServer(data);
-  RunResult scan = run({"-o", "scan.txt"});
-  ASSERT_EQ(scan.exitCode, 0);
-  RunResult collect = run({"-c", "-o", "collect.txt"});
-  ASSERT_EQ(collect.exitCode, 0);
+// Scans the server, collects it with -c, analyses the data file, and expects the
+// analysis to reproduce the scan: title, rows, summary (duplicates included) and
+// histogram, with the analyzer's opening and closing lines around the table.
+void DataFileTest::expectRoundTrip() {
+  ASSERT_EQ(run({"-o", "scan.txt"}).exitCode, 0);
+  ASSERT_EQ(run({"-c", "-o", "collect.txt"}).exitCode, 0);
   std::string name = findDataFile(work);
   ASSERT_FALSE(name.empty());
-
   RunResult analyse = run({"-a", name, "-o", "analysis.txt"});
   ASSERT_EQ(analyse.exitCode, 0) << analyse.out;
+
   std::string scanned = work.read("scan.txt");
-  std::string analysed = work.read("analysis.txt");
-  // Title, rows, summary and histogram as the scan gave them; the analyzer adds its
-  // opening and closing lines around the table.
   std::string opening = "Analyzing input file name " + name + "\n";
   std::string closing = "\nThe VELK Estimator analyzer encountered 0 records with errors\n";
   size_t tableStart = scanned.find("\n          Database Name");
   size_t summaryStart = scanned.find("\nSummary:");
   ASSERT_NE(tableStart, std::string::npos);
+  ASSERT_NE(summaryStart, std::string::npos);
   std::string expected = scanned.substr(0, tableStart) + opening +
                          scanned.substr(tableStart, summaryStart - tableStart) + closing +
                          scanned.substr(summaryStart);
-  EXPECT_EQ(analysed, expected);
+  EXPECT_EQ(work.read("analysis.txt"), expected);
+  // The -c run itself could not count duplicates.
+  EXPECT_NE(work.read("collect.txt").find("found:               N/A"), std::string::npos);
+}
+
+TEST_F(DataFileTest, AnalysingTheFileReproducesTheScan) {
+  MakeTestServer(data);
+  expectRoundTrip();
+}
+
+TEST_F(DataFileTest, AnalysingAGeneratedServerFindsTheSameDuplicates) {
+  RunSpec gen;
+  gen.args = {"gen", data.file("server"), "--databases", "9",      "--attachments",
+              "600", "--duplicates",      "35",          "--seed", "11"};
+  RunResult made = RunZdx(gen);
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  data.write("server/.keep", "");  // not a database: ignored by the walk
+  expectRoundTrip();
+  EXPECT_NE(work.read("scan.txt").find("Total Duplicate Attachments found:"),
+            std::string::npos);
 }
 
 TEST_F(DataFileTest, IndirectFileMergesServersAndFindsCrossServerDuplicates) {
@@ -141,13 +161,13 @@ TEST_F(DataFileTest, IndirectFileMergesServersAndFindsCrossServerDuplicates) {
 }
 
 TEST_F(DataFileTest, DataFileThatCannotBeWrittenFailsTheRun) {
+  if (geteuid() == 0) GTEST_SKIP() << "root writes anywhere";
   MakeTestServer(data);
   // The data file is created in the current directory; make its name a dead end by
   // running where nothing can be written.
   fs::permissions(work.path(), fs::perms::owner_read | fs::perms::owner_exec);
   RunResult r = run({"-c", "-Z"});
   fs::permissions(work.path(), fs::perms::owner_all);
-  if (geteuid() == 0) GTEST_SKIP() << "root writes anywhere";
   EXPECT_NE(r.out.find("Unable to open file VELKEST_"), std::string::npos);
 }
 
