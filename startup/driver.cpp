@@ -132,6 +132,8 @@ void openDataFileOption() {
   if (file == nullptr) {
     ConsolePrintf("Unable to open file %s\n",
                   gRunFiles.dataFilePath[0] != '\0' ? gRunFiles.dataFilePath : name);
+    // The run still reports, but the data file asked for is lost: say so in the status.
+    markRunFailed();
     return;
   }
   replaceFile(gRunFiles.dataFile, file);

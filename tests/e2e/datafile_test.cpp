@@ -160,15 +160,22 @@ TEST_F(DataFileTest, IndirectFileMergesServersAndFindsCrossServerDuplicates) {
   EXPECT_EQ(rows, 2u);
 }
 
-TEST_F(DataFileTest, DataFileThatCannotBeWrittenFailsTheRun) {
-  if (geteuid() == 0) GTEST_SKIP() << "root writes anywhere";
+TEST_F(DataFileTest, DataFileThatCannotBeCreatedFailsTheRun) {
+  if (geteuid() == 0) GTEST_SKIP() << "root creates files anywhere";
   MakeTestServer(data);
-  // The data file is created in the current directory; make its name a dead end by
-  // running where nothing can be written.
-  fs::permissions(work.path(), fs::perms::owner_read | fs::perms::owner_exec);
-  RunResult r = run({"-c", "-Z"});
-  fs::permissions(work.path(), fs::perms::owner_all);
-  EXPECT_NE(r.out.find("Unable to open file VELKEST_"), std::string::npos);
+  // The data file is made in the current directory: run where nothing can be created.
+  work.write("locked/.keep", "");
+  fs::permissions(work.file("locked"), fs::perms::owner_read | fs::perms::owner_exec);
+  RunSpec spec;
+  spec.args = {"-c", "-Z"};
+  spec.env = {{"ZDX_DATA_DIR", data.path().string()}, {"ZDX_LOG", work.file("server.log")}};
+  spec.cwd = work.file("locked");
+  RunResult r = RunVelkest(spec);
+  fs::permissions(work.file("locked"), fs::perms::owner_all);
+  EXPECT_EQ(r.out.rfind("Unable to open file VELKEST_", 0), 0u) << r.out;
+  // The run goes on and reports, but the data asked for is missing.
+  EXPECT_NE(r.out.find("Summary:"), std::string::npos);
+  EXPECT_EQ(r.exitCode, 1);
 }
 
 }  // namespace
