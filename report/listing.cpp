@@ -30,11 +30,24 @@ void printHeading(const char* name) {
   ReportPrintf(" ========================= ========== ========== ========== ==========\n");
 }
 
+// Names are shown as the databases store them, except control bytes: a line end or an
+// escape sequence in a hostile name would break the table or drive the terminal.
+void shownName(const char* name, char* out, size_t size) {
+  size_t n = 0;
+  for (; n + 1 < size && name[n] != '\0'; ++n) {
+    unsigned char c = static_cast<unsigned char>(name[n]);
+    out[n] = (c < 0x20 || c == 0x7f) ? '?' : name[n];
+  }
+  out[n] = '\0';
+}
+
 void printEntry(const AttachmentEntry& entry) {
   char line[kLineWidth];
   char text[32];
+  char name[NAME_CAPACITY];
   BlankLine(line, kLineWidth);
-  PlaceField(line, kLineWidth, entry.name, 2, 25, false, ALIGN_LEFT);
+  shownName(entry.name, name, sizeof name);
+  PlaceField(line, kLineWidth, name, 2, 25, false, ALIGN_LEFT);
   // Signed on purpose: the listing has always shown sizes of 2 GB and more as negative.
   snprintf(text, sizeof text, "%d", static_cast<int32_t>(entry.fileSize));
   PlaceField(line, kLineWidth, text, 27, 10, false, ALIGN_RIGHT);

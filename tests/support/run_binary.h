@@ -18,6 +18,8 @@ struct RunSpec {
   std::string cwd;                         // working directory ("" = unchanged)
   std::string stdinText;                   // fed to standard input
   bool closeStdout = false;                // start with standard output closed
+  bool unprivileged = false;  // when root: run as user nobody, so permissions apply
+  bool brokenPipe = false;    // standard output a pipe nobody reads (`| head -1`)
 };
 
 RunResult RunProgram(const std::string& program, const RunSpec& spec);
