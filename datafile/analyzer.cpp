@@ -5,6 +5,7 @@
 #include "datafile/indirect_list.h"
 #include "estimate/catalogue.h"
 #include "estimate/records.h"
+#include "output/progress.h"
 #include "output/report_output.h"
 #include "output/run_files.h"
 #include "runtime/rt.h"
@@ -20,11 +21,13 @@ uint32_t analyzeListedFiles(RunOptions& options) {
                              sizeof gRunFiles.entryPath);
     if (status != 0) {
       // No path was made (the name is too long for it): name the file as listed.
+      ProgressClear();
       ConsolePrintf("Unable to open file %s\n", name);
       continue;
     }
     gRunFiles.entryFile = fopen(gRunFiles.entryPath, "rb");
     if (gRunFiles.entryFile == nullptr) {
+      ProgressClear();
       ConsolePrintf("Unable to open file %s\n", gRunFiles.entryPath);
       continue;
     }

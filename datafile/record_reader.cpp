@@ -8,6 +8,7 @@
 #include "datafile/record_fields.h"
 #include "estimate/catalogue.h"
 #include "estimate/records.h"
+#include "output/progress.h"
 #include "report/database_table.h"
 #include "report/listing.h"
 
@@ -142,7 +143,12 @@ int AnalyzeDataFile(RunOptions& options, FILE* file) {
   gDatabasePending = false;
   PieceReader reader(file);
   DataPiece piece;
-  while (reader.next(&piece)) readRecord(piece, options);
+  ProgressDataFile(file);
+  while (reader.next(&piece)) {
+    readRecord(piece, options);
+    ProgressRecordRead();
+  }
+  ProgressDataFile(nullptr);
 
   if (gDatabasePending) {
     completeDatabase(options);

@@ -7,6 +7,7 @@
 
 #include "datafile/writer.h"
 #include "estimate/records.h"
+#include "output/progress.h"
 #include "output/report_output.h"
 #include "output/run_files.h"
 #include "runtime/rt.h"
@@ -25,6 +26,7 @@ constexpr uint16_t kDirectoryClassSelector = 0x2004;
 void reportInputFailure(const char* what, const char* path, RtStatus status) {
   char text[256] = {};
   RtStatusText(status, text, sizeof text - 1);
+  ProgressClear();
   ConsolePrintf("Error: unable to %s %s: %s (0x%x)\n", what,
                 path[0] != '\0' ? path : "(data directory)", text, status & RT_ERROR_MASK);
 }
@@ -55,6 +57,7 @@ uint32_t OpenAndScanDatabase(RunOptions& options) {
     RtDbClose(options.databaseHandle);
     options.databaseHandle = 0;
   }
+  ProgressDatabaseDone();
   return result;
 }
 

@@ -7,6 +7,7 @@
 #include "datafile/writer.h"
 #include "estimate/catalogue.h"
 #include "estimate/records.h"
+#include "output/progress.h"
 #include "output/report_output.h"
 #include "output/run_files.h"
 #include "report/database_table.h"
@@ -63,6 +64,7 @@ void countAttachment(RunOptions& options, const unsigned char* value, uint32_t l
     ++gRunTotals.errorCount;
     return;
   }
+  ProgressAttachmentCounted();
 
   entry.nameLength = descriptor.nameLength;
   entry.fileSize = descriptor.fileSize;
@@ -129,7 +131,10 @@ RtStatus scanDatabase(RunOptions& options) {
     uint32_t sizeKb = info.sizeKb;
     gDatabase.sizeKb = sizeKb;
     gRunTotals.totalDatabaseKb += sizeKb;
-    if (gRunFiles.outputFile != nullptr) ConsolePrintf("Processing %s\n", options.databasePath);
+    if (gRunFiles.outputFile != nullptr) {
+      ProgressClear();
+      ConsolePrintf("Processing %s\n", options.databasePath);
+    }
 
     bool examine = true;
     if (options.flags & FLAG_SAMPLE) {

@@ -9,6 +9,7 @@
 #include "datafile/writer.h"
 #include "estimate/catalogue.h"
 #include "estimate/records.h"
+#include "output/progress.h"
 #include "output/report_output.h"
 #include "output/run_files.h"
 #include "report/database_table.h"
@@ -277,6 +278,7 @@ bool closeRunFile(FILE*& file) {
 
 void finishRun(bool normalEnd) {
   RunOptions& options = gDriver.options;
+  ProgressEnd();
   if (normalEnd && gRunFiles.dataFile != nullptr) WriteFooterRecord(gRunTotals.errorCount);
 
   bool hadDataFile = gRunFiles.dataFile != nullptr;
@@ -336,6 +338,7 @@ uint32_t RunEstimator(int argc, char** argv) {
   }
 
   PrintBanner();
+  ProgressStart();
   bool normalEnd = true;
   if (gRunFiles.listFile != nullptr) {
     runListMode();

@@ -4,6 +4,7 @@
 #include "datafile/analyzer.h"
 #include "datafile/writer.h"
 #include "estimate/records.h"
+#include "output/progress.h"
 #include "output/report_output.h"
 #include "output/run_files.h"
 #include "report/database_table.h"
@@ -18,6 +19,7 @@ void ResetProcessState() {
   gRunOutcome = RunOutcome{};
   resetRunFiles();
   resetReportOutput();
+  resetProgress();
   resetEstimateState();
   resetListing();
   resetAnalyzerState();
