@@ -28,6 +28,8 @@ TEST(Usage, BadArgumentsAreUsageErrorsAndWriteNothing) {
       {"attach", db, file, "--compression=lz1", "--compression=none"},
       {"list"},
       {"list", db, db},
+      {"stat"},
+      {"stat", db, db},
       {"gen"},
       {"gen", out, out},
       {"gen", out, "--databases", "0"},
@@ -52,7 +54,7 @@ TEST(Usage, BadArgumentsAreUsageErrorsAndWriteNothing) {
 }
 
 TEST(Usage, EveryCommandHasHelp) {
-  for (const std::string command : {"create", "attach", "list", "gen"}) {
+  for (const std::string command : {"create", "attach", "list", "stat", "gen"}) {
     RunResult r = Zdx({command, "--help"});
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.out.rfind("usage: zdx " + command + " ", 0), 0u) << r.out;

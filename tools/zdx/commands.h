@@ -8,6 +8,7 @@
 int RunCreate(const std::vector<std::string>& args);
 int RunAttach(const std::vector<std::string>& args);
 int RunList(const std::vector<std::string>& args);
+int RunStat(const std::vector<std::string>& args);
 int RunGen(const std::vector<std::string>& args);
 
 // Prints "zdx <command>: <message>" on standard error.

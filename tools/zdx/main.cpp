@@ -18,6 +18,7 @@ const char kUsage[] =
     "  create DB                 make a new, empty ZDX database\n"
     "  attach DB FILE...         add one document holding the files as attachments\n"
     "  list DB                   show documents and attachments as the estimator sees them\n"
+    "  stat DB                   show the counts and sizes of a database\n"
     "  gen DIR                   generate a deterministic synthetic server in DIR\n"
     "\n"
     "Run \"zdx <command> --help\" for the options of a command.\n";
@@ -36,6 +37,7 @@ int Dispatch(int argc, char** argv) {
   if (command == "create") return RunCreate(args);
   if (command == "attach") return RunAttach(args);
   if (command == "list") return RunList(args);
+  if (command == "stat") return RunStat(args);
   if (command == "gen") return RunGen(args);
   std::fprintf(stderr, "zdx: unknown command '%s'\n\n%s", command.c_str(), kUsage);
   return kExitUsage;
