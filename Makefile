@@ -2,13 +2,16 @@
 # Both install what a fresh machine lacks (Debian packages), then build with CMake.
 
 PACKAGES := cmake g++ make pkg-config libsqlite3-dev zlib1g-dev libgtest-dev
+# dpkg-dev: the package's library dependencies; groff-base: the manual page check.
+PACKAGES += dpkg-dev groff-base
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 JOBS ?= $(shell nproc)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 DEMO_DIR ?= demo
+PREFIX ?= /usr/local
 
-.PHONY: all deps build build-asan test test-release test-asan demo clean format
+.PHONY: all deps build build-asan test test-release test-asan demo install package clean format
 
 all: build
 
@@ -45,6 +48,17 @@ demo: build
 	  $(BUILD)/zdx gen $(DEMO_DIR) --databases 12 --attachments 400 --duplicates 30 --seed 7; \
 	fi
 	ZDX_DATA_DIR=$(DEMO_DIR) $(BUILD)/velkest
+
+# velkest, zdx, their manual pages and the README under $(PREFIX) (DESTDIR honoured).
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX) --strip
+
+# The Debian package, velkest_<version>_<arch>.deb, in this directory:
+# apt install ./velkest_*.deb
+package: build
+	cd $(BUILD) && cpack -G DEB -B $(CURDIR)/$(BUILD)/package >/dev/null
+	cp $(BUILD)/package/velkest_*.deb .
+	@ls velkest_*.deb
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
