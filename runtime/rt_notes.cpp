@@ -20,7 +20,7 @@ RtStatus HandOutItem(RtHandle note, uint32_t from, const char* name, uint16_t na
   auto* object = rt::Find<rt::NoteObject>(note);
   if (object == nullptr) return RT_ERR_BAD_HANDLE;
   if (name == nullptr && nameLength > 0) return RT_ERR_BAD_ARGUMENT;
-  for (uint32_t i = from; i < object->items.size(); ++i) {
+  for (uint32_t i = from; i < object->itemCount; ++i) {
     rt::NoteItem& candidate = object->items[i];
     if (candidate.name.size() != nameLength ||
         std::memcmp(candidate.name.data(), name, nameLength) != 0) {
@@ -50,7 +50,10 @@ RtStatus RtNoteOpen(RtHandle db, uint32_t noteId, uint32_t, RtHandle* note) {
   rt::NoteObject object;
   object.db = database->db;
   object.noteId = noteId;
-  if (RtStatus s = object.db->ReadNote(noteId, &object.items)) return s;
+  if (RtStatus s = object.db->ReadNote(noteId, &object.items, &object.itemCount)) {
+    object.db->Recycle(&object.items);
+    return s;
+  }
   *note = rt::AddHandle(std::move(object));
   return 0;
 }
@@ -60,6 +63,7 @@ RtStatus RtNoteClose(RtHandle note) {
   auto* object = rt::Find<rt::NoteObject>(note);
   if (object == nullptr) return RT_ERR_BAD_HANDLE;
   rt::ReleasePools(object->pools);
+  object->db->Recycle(&object->items);
   rt::State().handles.erase(note);
   return 0;
 }
@@ -74,28 +78,27 @@ RtStatus RtItemNext(RtHandle note, RtBlockId current, const char* name, uint16_t
                     RtBlockId* item, uint16_t* valueType, RtBlockId* value,
                     uint32_t* valueLength) {
   if (!rt::State().initialised) return RT_ERR_NOT_INITIALISED;
-  auto& pools = rt::State().pools;
-  auto it = pools.find(current.pool);
-  if (it == pools.end() || it->second.note != note) {
+  const rt::Pool* pool = rt::State().pools.Find(current.pool);
+  if (pool == nullptr || pool->note != note) {
     if (item) *item = NULL_BLOCK;
     if (value) *value = NULL_BLOCK;
     return RT_ERR_BAD_HANDLE;
   }
-  return HandOutItem(note, it->second.item + 1, name, nameLength, item, valueType, value,
+  return HandOutItem(note, pool->item + 1, name, nameLength, item, valueType, value,
                      valueLength);
 }
 
 void* RtBlockLock(uint32_t pool) {
   rt::RuntimeState& s = rt::State();
-  auto it = s.pools.find(pool);
-  if (it == s.pools.end()) return nullptr;
-  if (it->second.locks++ == 0) ++s.lockedPools;
-  return const_cast<char*>(it->second.data);
+  rt::Pool* found = s.pools.Find(pool);
+  if (found == nullptr) return nullptr;
+  if (found->locks++ == 0) ++s.lockedPools;
+  return const_cast<char*>(found->data);
 }
 
 void RtBlockUnlock(uint32_t pool) {
   rt::RuntimeState& s = rt::State();
-  auto it = s.pools.find(pool);
-  if (it == s.pools.end() || it->second.locks == 0) return;
-  if (--it->second.locks == 0) --s.lockedPools;
+  rt::Pool* found = s.pools.Find(pool);
+  if (found == nullptr || found->locks == 0) return;
+  if (--found->locks == 0) --s.lockedPools;
 }

@@ -16,8 +16,7 @@ void ResetRuntimeState() {
   s.argPointers.clear();
   s.handles.clear();  // closes every database connection still open
   s.nextHandle = 1;
-  s.pools.clear();
-  s.nextPool = 1;
+  s.pools.Clear();
   s.lockedPools = 0;
   s.injectedFailures.clear();
 }
@@ -31,21 +30,58 @@ RtHandle AddHandle(HandleObject object) {
   return h;
 }
 
-uint32_t AddPool(RtHandle note, uint32_t item, const char* data) {
-  RuntimeState& s = State();
-  while (s.nextPool == 0 || s.pools.count(s.nextPool)) ++s.nextPool;
-  uint32_t id = s.nextPool++;
-  s.pools.emplace(id, Pool{note, item, data, 0});
+uint32_t PoolTable::Add(const Pool& pool) {
+  if ((used_ + 1) * 2 > slots_.size()) Grow();
+  const size_t mask = slots_.size() - 1;
+  // Ids grow and are not reused while open; one whose slot is taken is skipped.
+  while (nextId_ == 0 || slots_[nextId_ & mask].id != 0) ++nextId_;
+  uint32_t id = nextId_++;
+  slots_[id & mask] = Slot{id, pool};
+  ++used_;
   return id;
+}
+
+Pool* PoolTable::Find(uint32_t id) {
+  if (id == 0 || slots_.empty()) return nullptr;
+  Slot& slot = slots_[id & (slots_.size() - 1)];
+  return slot.id == id ? &slot.pool : nullptr;
+}
+
+void PoolTable::Remove(uint32_t id) {
+  if (Find(id) == nullptr) return;
+  slots_[id & (slots_.size() - 1)].id = 0;
+  --used_;
+}
+
+void PoolTable::Clear() {
+  slots_.clear();
+  used_ = 0;
+  nextId_ = 1;
+}
+
+void PoolTable::Grow() {
+  // Doubling keeps every open id in a slot of its own: ids that differed in their low
+  // bits still do.
+  std::vector<Slot> old;
+  old.swap(slots_);
+  slots_.resize(old.empty() ? 64 : old.size() * 2);
+  const size_t mask = slots_.size() - 1;
+  for (const Slot& slot : old) {
+    if (slot.id != 0) slots_[slot.id & mask] = slot;
+  }
+}
+
+uint32_t AddPool(RtHandle note, uint32_t item, const char* data) {
+  return State().pools.Add(Pool{note, item, data, 0});
 }
 
 void ReleasePools(const std::vector<uint32_t>& pools) {
   RuntimeState& s = State();
   for (uint32_t id : pools) {
-    auto it = s.pools.find(id);
-    if (it == s.pools.end()) continue;
-    if (it->second.locks > 0) --s.lockedPools;
-    s.pools.erase(it);
+    Pool* pool = s.pools.Find(id);
+    if (pool == nullptr) continue;
+    if (pool->locks > 0) --s.lockedPools;
+    s.pools.Remove(id);
   }
 }
 

@@ -27,7 +27,8 @@ struct DatabaseObject {
 struct NoteObject {
   std::shared_ptr<ZdxDatabase> db;
   uint32_t noteId = 0;
-  std::vector<NoteItem> items;
+  std::vector<NoteItem> items;  // the first itemCount are the note's; the rest is spare
+  size_t itemCount = 0;
   std::vector<uint32_t> pools;  // pools handed out for this note's values
 };
 
@@ -43,6 +44,30 @@ struct Pool {
   uint32_t locks = 0;
 };
 
+// The open pools by id. Every item walk step hands out a pool and every lock looks one
+// up, so this is a flat table indexed by the id's low bits rather than a node-based
+// map: ids are chosen so that their slot is free, and the table stays at most half
+// full, so adding, finding and removing cost O(1) and allocate nothing once grown.
+class PoolTable {
+ public:
+  // Registers a pool under a fresh non-zero id.
+  uint32_t Add(const Pool& pool);
+  // The pool of an id, or nullptr when no such pool is open.
+  Pool* Find(uint32_t id);
+  void Remove(uint32_t id);
+  void Clear();
+
+ private:
+  struct Slot {
+    uint32_t id = 0;  // 0: free
+    Pool pool;
+  };
+  void Grow();
+  std::vector<Slot> slots_;
+  size_t used_ = 0;
+  uint32_t nextId_ = 1;
+};
+
 struct RuntimeState {
   bool initialised = false;
   bool taskRunning = false;
@@ -51,8 +76,7 @@ struct RuntimeState {
   std::vector<char*> argPointers;
   std::unordered_map<RtHandle, HandleObject> handles;
   RtHandle nextHandle = 1;
-  std::unordered_map<uint32_t, Pool> pools;
-  uint32_t nextPool = 1;
+  PoolTable pools;
   uint32_t lockedPools = 0;
   std::unordered_map<std::string, RtStatus> injectedFailures;
 };

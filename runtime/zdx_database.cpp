@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -16,25 +17,37 @@ constexpr int64_t ZDX_VERSION = 1;
 constexpr int BUSY_TIMEOUT_MS = 250;
 constexpr size_t SQLITE_HEADER_SIZE = 100;
 
-// Values are blobs by the format; a text value is measured in bytes all the same.
-#define BYTES_OF(col)                                                           \
-  "CASE WHEN typeof(" col ")='blob' THEN length(" col ") ELSE length(CAST(" col \
-  " AS BLOB)) "                                                                 \
-  "END"
+// Values are blobs by the format; a text value is measured in bytes all the same. Both
+// tests read a blob's length from the record header, without loading the blob.
+// 1 when the value has fewer than 2 bytes (NULL counts as none).
+#define SHORT_VALUE(col)                                                 \
+  "CASE WHEN length(" col ") >= 2 THEN 0 ELSE coalesce(length(CAST(" col \
+  " AS BLOB)), 0) < 2 END"
+// 1 when the object's data is sparse (NULL) or exactly stored_size bytes long.
+#define SOUND_DATA                                                               \
+  "CASE WHEN data IS NULL THEN 1 WHEN typeof(data) = 'blob' THEN length(data) =" \
+  " stored_size ELSE length(CAST(data AS BLOB)) = stored_size END"
 
+// Every item of every document note, in note and seq order; only $FILE values are
+// read. Notes without a $FILE item are passed over as they come (cheaper than asking
+// the index about every note).
 const char* const SEARCH_SQL =
-    "SELECT n.note_id, n.note_class FROM notes n"
+    "SELECT n.note_id, n.note_class, i.seq, i.name, " SHORT_VALUE("i.value") ","
+    " CASE WHEN i.name = '$FILE' THEN i.value END"
+    " FROM notes n JOIN items i ON i.note_id = n.note_id"
     " WHERE n.note_class = 1 AND n.note_id BETWEEN 1 AND 4294967295"
-    " AND EXISTS (SELECT 1 FROM items i WHERE i.name = '$FILE' AND i.note_id = n.note_id)"
-    " ORDER BY n.note_id";
+    " ORDER BY n.note_id, i.seq";
 const char* const READ_NOTE_SQL =
-    "SELECT i.seq, i.name, " BYTES_OF("i.value") ","
+    "SELECT i.seq, i.name, " SHORT_VALUE("i.value") ","
     " CASE WHEN i.name = '$FILE' THEN i.value END"
     " FROM notes n LEFT JOIN items i ON i.note_id = n.note_id"
     " WHERE n.note_id = ?1 ORDER BY i.seq";
 const char* const READ_VALUE_SQL = "SELECT value FROM items WHERE note_id = ?1 AND seq = ?2";
-const char* const OBJECT_SIZE_SQL = "SELECT stored_size, object_type, data IS NULL, " BYTES_OF(
-    "data") " FROM objects WHERE object_id = ?1";
+const char* const OBJECT_SIZE_SQL =
+    "SELECT stored_size, object_type, " SOUND_DATA " FROM objects WHERE object_id = ?1";
+const char* const ALL_OBJECTS_SQL =
+    "SELECT object_id, stored_size, object_type, " SOUND_DATA
+    " FROM objects WHERE object_id BETWEEN 1 AND 4294967295 ORDER BY object_id";
 const char* const SPARSE_SQL =
     "SELECT sum(stored_size) FROM objects WHERE data IS NULL AND stored_size > 0";
 
@@ -130,8 +143,10 @@ RtStatus ZdxDatabase::Open(const std::string& path, std::shared_ptr<ZdxDatabase>
 
   std::shared_ptr<ZdxDatabase> db(new ZdxDatabase());
   db->path_ = path;
-  int rc = sqlite3_open_v2(UriOf(path, wal).c_str(), &db->db_,
-                           SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+  // One thread uses a connection: SQLite need not lock it for every call.
+  int rc =
+      sqlite3_open_v2(UriOf(path, wal).c_str(), &db->db_,
+                      SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) return StatusOfSqlite(rc);
   sqlite3_busy_timeout(db->db_, BUSY_TIMEOUT_MS);
   if (RtStatus s = db->Validate()) return s;
@@ -166,11 +181,9 @@ RtStatus ZdxDatabase::Validate() {
   struct {
     const char* sql;
     sqlite3_stmt** stmt;
-  } statements[] = {{SEARCH_SQL, &search_},
-                    {READ_NOTE_SQL, &readNote_},
-                    {READ_VALUE_SQL, &readValue_},
-                    {OBJECT_SIZE_SQL, &objectSize_},
-                    {SPARSE_SQL, &sparse_}};
+  } statements[] = {{SEARCH_SQL, &search_},          {READ_NOTE_SQL, &readNote_},
+                    {READ_VALUE_SQL, &readValue_},   {OBJECT_SIZE_SQL, &objectSize_},
+                    {ALL_OBJECTS_SQL, &allObjects_}, {SPARSE_SQL, &sparse_}};
   for (auto& s : statements) {
     int rc = sqlite3_prepare_v3(db_, s.sql, -1, SQLITE_PREPARE_PERSISTENT, s.stmt, nullptr);
     if (rc == SQLITE_ERROR) return RT_ERR_NOT_ZDX;
@@ -180,89 +193,164 @@ RtStatus ZdxDatabase::Validate() {
 }
 
 ZdxDatabase::~ZdxDatabase() {
-  for (sqlite3_stmt* st : {search_, readNote_, readValue_, objectSize_, sparse_}) {
+  for (sqlite3_stmt* st : {search_, readNote_, readValue_, objectSize_, allObjects_, sparse_}) {
     sqlite3_finalize(st);
   }
   sqlite3_close(db_);
 }
 
+namespace {
+
+// Fills `item` from the columns seq, name, SHORT_VALUE and value (NULL when not read)
+// starting at column `first`, reusing the item's storage. Returns false when the value
+// is too short for what it claims to be (the note is then damaged).
+bool FillItem(sqlite3_stmt* st, int first, NoteItem* item) {
+  bool sound = true;
+  item->seq = static_cast<uint32_t>(sqlite3_column_int64(st, first));
+  const unsigned char* name = sqlite3_column_text(st, first + 1);
+  if (name) {
+    item->name.assign(reinterpret_cast<const char*>(name),
+                      static_cast<size_t>(sqlite3_column_bytes(st, first + 1)));
+  } else {
+    item->name.clear();
+  }
+  if (sqlite3_column_int(st, first + 2) != 0) sound = false;  // SHORT_VALUE
+  item->length = 0;
+  item->loaded = false;
+  item->value.clear();
+  if (sqlite3_column_type(st, first + 3) != SQLITE_NULL) {
+    const void* blob = sqlite3_column_blob(st, first + 3);
+    item->value.assign(static_cast<const char*>(blob),
+                       static_cast<size_t>(sqlite3_column_bytes(st, first + 3)));
+    item->loaded = true;
+    item->length = static_cast<uint32_t>(item->value.size());
+    if (item->value.size() >= 2) {
+      const auto* v = reinterpret_cast<const unsigned char*>(item->value.data());
+      uint16_t type = static_cast<uint16_t>(v[0] | (v[1] << 8));
+      if (type == ATTACHMENT_TYPE) {
+        // The declared name length (descriptor offset 6) must fit in the value.
+        if (item->value.size() < ATTACHMENT_HEADER_SIZE) {
+          sound = false;
+        } else {
+          uint32_t nameLength = static_cast<uint32_t>(v[2 + 6] | (v[2 + 7] << 8));
+          if (item->value.size() < ATTACHMENT_HEADER_SIZE + nameLength) sound = false;
+        }
+      }
+    } else {
+      sound = false;
+    }
+  }
+  return sound;
+}
+
+}  // namespace
+
 RtStatus ZdxDatabase::BeginNoteSearch() {
   if (searching_) return RT_ERR_BAD_ARGUMENT;
   sqlite3_reset(search_);
   searching_ = true;
+  rowPending_ = false;
+  searchDone_ = false;
+  matchReady_ = false;
   return 0;
+}
+
+bool ZdxDatabase::TakeSearchRow(size_t index) {
+  if (matchItems_.size() <= index) matchItems_.resize(index + 1);
+  return FillItem(search_, 2, &matchItems_[index]);
 }
 
 bool ZdxDatabase::NextMatch(uint32_t* noteId, uint16_t* noteClass, RtStatus* status) {
   *status = 0;
-  int rc = sqlite3_step(search_);
-  if (rc == SQLITE_ROW) {
-    *noteId = static_cast<uint32_t>(sqlite3_column_int64(search_, 0));
-    *noteClass = static_cast<uint16_t>(sqlite3_column_int(search_, 1));
-    return true;
+  matchReady_ = false;
+  // Stepping a finished statement would start it again.
+  if (searchDone_) return false;
+  int rc = rowPending_ ? SQLITE_ROW : sqlite3_step(search_);
+  rowPending_ = false;
+  if (rc != SQLITE_ROW) {
+    if (rc != SQLITE_DONE) *status = StatusOfSqlite(rc);
+    searchDone_ = true;
+    return false;
   }
-  if (rc != SQLITE_DONE) *status = StatusOfSqlite(rc);
-  return false;
+  size_t count = 0;
+  bool damaged = false;
+  bool hasFile = false;
+  for (;;) {
+    const int64_t id = sqlite3_column_int64(search_, 0);
+    *noteId = static_cast<uint32_t>(id);
+    *noteClass = static_cast<uint16_t>(sqlite3_column_int(search_, 1));
+    // Gather the note's rows; the first row of the next note stays pending.
+    count = 0;
+    damaged = false;
+    hasFile = false;
+    do {
+      if (!TakeSearchRow(count)) damaged = true;
+      if (matchItems_[count].name == FILE_ITEM_NAME) hasFile = true;
+      ++count;
+      rc = sqlite3_step(search_);
+    } while (rc == SQLITE_ROW && sqlite3_column_int64(search_, 0) == id);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+      *status = StatusOfSqlite(rc);
+      searchDone_ = true;
+      return false;
+    }
+    if (hasFile) break;
+    if (rc == SQLITE_DONE) {
+      searchDone_ = true;
+      return false;
+    }
+  }
+  rowPending_ = rc == SQLITE_ROW;
+  searchDone_ = rc == SQLITE_DONE;
+  matchCount_ = count;
+  matchNote_ = *noteId;
+  matchDamaged_ = damaged;
+  matchReady_ = true;
+  return true;
 }
 
 void ZdxDatabase::EndNoteSearch() {
   sqlite3_reset(search_);
   searching_ = false;
+  objectsTried_ = false;
+  objectsLoaded_ = false;
+  std::vector<ObjectInfo>().swap(objects_);
+  rowPending_ = false;
+  matchReady_ = false;
 }
 
-RtStatus ZdxDatabase::ReadNote(uint32_t noteId, std::vector<NoteItem>* items) {
-  items->clear();
+void ZdxDatabase::Recycle(std::vector<NoteItem>* items) {
+  // Keep whichever storage holds more items (and their buffers) for the next match.
+  if (!matchReady_ && items->size() > matchItems_.size()) matchItems_.swap(*items);
+}
+
+RtStatus ZdxDatabase::ReadNote(uint32_t noteId, std::vector<NoteItem>* items, size_t* count) {
+  *count = 0;
+  if (matchReady_ && noteId == matchNote_) {
+    // Read by the search already: hand the items over (a second open reads again).
+    matchReady_ = false;
+    if (matchDamaged_) return RT_ERR_NOTE_DAMAGED;
+    items->swap(matchItems_);
+    *count = matchCount_;
+    return 0;
+  }
   sqlite3_reset(readNote_);
   sqlite3_bind_int64(readNote_, 1, noteId);
   bool found = false;
   bool damaged = false;
+  size_t filled = 0;
   int rc;
   while ((rc = sqlite3_step(readNote_)) == SQLITE_ROW) {
     found = true;
     if (sqlite3_column_type(readNote_, 0) == SQLITE_NULL) continue;  // a note without items
-    NoteItem item;
-    item.seq = static_cast<uint32_t>(sqlite3_column_int64(readNote_, 0));
-    const unsigned char* name = sqlite3_column_text(readNote_, 1);
-    if (name)
-      item.name.assign(reinterpret_cast<const char*>(name),
-                       static_cast<size_t>(sqlite3_column_bytes(readNote_, 1)));
-    int64_t length = sqlite3_column_int64(readNote_, 2);  // NULL reads as 0
-    item.length = length > 0xffffffffLL ? 0xffffffffu : static_cast<uint32_t>(length);
-    if (item.length < 2) damaged = true;
-    if (sqlite3_column_type(readNote_, 3) != SQLITE_NULL) {
-      const void* blob = sqlite3_column_blob(readNote_, 3);
-      item.value.assign(static_cast<const char*>(blob),
-                        static_cast<size_t>(sqlite3_column_bytes(readNote_, 3)));
-      item.loaded = true;
-      item.length = static_cast<uint32_t>(item.value.size());
-      if (item.value.size() >= 2) {
-        const auto* v = reinterpret_cast<const unsigned char*>(item.value.data());
-        uint16_t type = static_cast<uint16_t>(v[0] | (v[1] << 8));
-        if (type == ATTACHMENT_TYPE) {
-          // The declared name length (descriptor offset 6) must fit in the value.
-          if (item.value.size() < ATTACHMENT_HEADER_SIZE) {
-            damaged = true;
-          } else {
-            uint32_t nameLength = static_cast<uint32_t>(v[2 + 6] | (v[2 + 7] << 8));
-            if (item.value.size() < ATTACHMENT_HEADER_SIZE + nameLength) damaged = true;
-          }
-        }
-      } else {
-        damaged = true;
-      }
-    }
-    items->push_back(std::move(item));
+    if (items->size() <= filled) items->resize(filled + 1);
+    if (!FillItem(readNote_, 0, &(*items)[filled++])) damaged = true;
   }
   sqlite3_reset(readNote_);
-  if (rc != SQLITE_DONE) {
-    items->clear();
-    return StatusOfSqlite(rc);
-  }
+  if (rc != SQLITE_DONE) return StatusOfSqlite(rc);
   if (!found) return RT_ERR_NOTE_NOT_FOUND;
-  if (damaged) {
-    items->clear();
-    return RT_ERR_NOTE_DAMAGED;
-  }
+  if (damaged) return RT_ERR_NOTE_DAMAGED;
+  *count = filled;
   return 0;
 }
 
@@ -293,24 +381,73 @@ RtStatus ZdxDatabase::LoadValue(uint32_t noteId, NoteItem* item) {
   return status;
 }
 
+namespace {
+
+// The status of an object row: columns stored_size at `first` and SOUND_DATA at
+// `first` + 2.
+RtStatus ObjectRowStatus(sqlite3_stmt* st, int first, uint32_t* size) {
+  int64_t stored = sqlite3_column_int64(st, first);
+  bool sound = sqlite3_column_int(st, first + 2) != 0;
+  if (sqlite3_column_type(st, first) != SQLITE_INTEGER || stored < 0 || stored > 0xffffffffLL ||
+      !sound) {
+    return RT_ERR_OBJECT_DAMAGED;
+  }
+  *size = static_cast<uint32_t>(stored);
+  return 0;
+}
+
+}  // namespace
+
+bool ZdxDatabase::LoadObjects() {
+  objectsTried_ = true;
+  objects_.clear();
+  int rc;
+  while ((rc = sqlite3_step(allObjects_)) == SQLITE_ROW) {
+    ObjectInfo info{};
+    info.id = static_cast<uint32_t>(sqlite3_column_int64(allObjects_, 0));
+    info.status = ObjectRowStatus(allObjects_, 1, &info.size);
+    if (info.status == 0) info.type = static_cast<uint16_t>(sqlite3_column_int(allObjects_, 2));
+    objects_.push_back(info);
+  }
+  sqlite3_reset(allObjects_);
+  objectsLoaded_ = rc == SQLITE_DONE;
+  // Without the whole table, sizes are asked one by one.
+  if (!objectsLoaded_) std::vector<ObjectInfo>().swap(objects_);
+  return objectsLoaded_;
+}
+
 RtStatus ZdxDatabase::ObjectSize(uint32_t objectId, uint32_t* size, uint16_t* objectType) {
+  if (searching_ && !objectsTried_) LoadObjects();
+  if (!objectsLoaded_) return QueryObjectSize(objectId, size, objectType);
   *size = 0;
   *objectType = 0;
-  sqlite3_reset(objectSize_);
+  // Ids are usually 1, 2, 3 ...: try the dense position before searching.
+  const ObjectInfo* found = nullptr;
+  size_t guess = static_cast<size_t>(objectId) - 1;
+  if (objectId != 0 && guess < objects_.size() && objects_[guess].id == objectId) {
+    found = &objects_[guess];
+  } else {
+    auto it =
+        std::lower_bound(objects_.begin(), objects_.end(), objectId,
+                         [](const ObjectInfo& info, uint32_t id) { return info.id < id; });
+    if (it != objects_.end() && it->id == objectId) found = &*it;
+  }
+  if (found == nullptr) return RT_ERR_OBJECT_NOT_FOUND;
+  if (found->status != 0) return found->status;
+  *size = found->size;
+  *objectType = found->type;
+  return 0;
+}
+
+RtStatus ZdxDatabase::QueryObjectSize(uint32_t objectId, uint32_t* size, uint16_t* objectType) {
+  *size = 0;
+  *objectType = 0;
   sqlite3_bind_int64(objectSize_, 1, objectId);
   int rc = sqlite3_step(objectSize_);
   RtStatus status = 0;
   if (rc == SQLITE_ROW) {
-    int64_t stored = sqlite3_column_int64(objectSize_, 0);
-    bool sparse = sqlite3_column_int(objectSize_, 2) != 0;
-    int64_t dataBytes = sqlite3_column_int64(objectSize_, 3);
-    if (sqlite3_column_type(objectSize_, 0) != SQLITE_INTEGER || stored < 0 ||
-        stored > 0xffffffffLL || (!sparse && dataBytes != stored)) {
-      status = RT_ERR_OBJECT_DAMAGED;
-    } else {
-      *size = static_cast<uint32_t>(stored);
-      *objectType = static_cast<uint16_t>(sqlite3_column_int(objectSize_, 1));
-    }
+    status = ObjectRowStatus(objectSize_, 0, size);
+    if (status == 0) *objectType = static_cast<uint16_t>(sqlite3_column_int(objectSize_, 1));
   } else {
     status = rc == SQLITE_DONE ? RtStatus{RT_ERR_OBJECT_NOT_FOUND} : StatusOfSqlite(rc);
   }

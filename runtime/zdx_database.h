@@ -24,7 +24,7 @@ namespace rt {
 struct NoteItem {
   uint32_t seq = 0;
   std::string name;
-  uint32_t length = 0;  // bytes of the stored value
+  uint32_t length = 0;  // bytes of the stored value, once loaded
   bool loaded = false;
   std::string value;
 };
@@ -44,18 +44,27 @@ class ZdxDatabase {
   // The "@Attachments" selection, streamed: BeginNoteSearch, then NextMatch until it
   // gives false (with *status 0 at the normal end, RT_ERR_READ when the file could not
   // be read). One search at a time per connection; EndNoteSearch always.
+  // The search reads each matching note's items in the same pass (one statement per
+  // database instead of one query per note); ReadNote of the match just found then
+  // hands them over without another query.
   RtStatus BeginNoteSearch();
   bool NextMatch(uint32_t* noteId, uint16_t* noteClass, RtStatus* status);
   void EndNoteSearch();
   bool searching() const { return searching_; }
 
-  // The items of a note in seq order. RT_ERR_NOTE_NOT_FOUND when there is no such
-  // note, RT_ERR_NOTE_DAMAGED when a value is too short for what it claims to be.
-  RtStatus ReadNote(uint32_t noteId, std::vector<NoteItem>* items);
+  // The items of a note in seq order: the first *count of *items (elements beyond are
+  // spare storage, kept so that reading many notes does not allocate for each).
+  // RT_ERR_NOTE_NOT_FOUND when there is no such note, RT_ERR_NOTE_DAMAGED when a value
+  // is too short for what it claims to be; *count is 0 on failure.
+  RtStatus ReadNote(uint32_t noteId, std::vector<NoteItem>* items, size_t* count);
+  // Gives back the item storage of a closed note, to serve the next ones.
+  void Recycle(std::vector<NoteItem>* items);
   // Reads an item's value that ReadNote left unread.
   RtStatus LoadValue(uint32_t noteId, NoteItem* item);
 
   // Stored size of an object; RT_ERR_OBJECT_NOT_FOUND, RT_ERR_OBJECT_DAMAGED.
+  // During a note search the first call reads the sizes of all objects in one pass
+  // (the scan asks for nearly every one), and later calls look them up in memory.
   RtStatus ObjectSize(uint32_t objectId, uint32_t* size, uint16_t* objectType);
   // The stored_size of every sparse object, summed.
   RtStatus SparseBytes(uint64_t* bytes);
@@ -63,14 +72,40 @@ class ZdxDatabase {
  private:
   ZdxDatabase() = default;
   RtStatus Validate();
+  // Reads the current row of search_ into slot `index` of matchItems_; false when the
+  // value makes the note damaged.
+  bool TakeSearchRow(size_t index);
+  // Reads every object's size into objects_; false when the table could not be read.
+  bool LoadObjects();
+  RtStatus QueryObjectSize(uint32_t objectId, uint32_t* size, uint16_t* objectType);
+  // An object as LoadObjects read it: its size and type, or why asking for it fails.
+  struct ObjectInfo {
+    uint32_t id;
+    uint32_t size;
+    uint16_t type;
+    RtStatus status;
+  };
   sqlite3* db_ = nullptr;
   sqlite3_stmt* search_ = nullptr;
   sqlite3_stmt* readNote_ = nullptr;
   sqlite3_stmt* readValue_ = nullptr;
   sqlite3_stmt* objectSize_ = nullptr;
+  sqlite3_stmt* allObjects_ = nullptr;
   sqlite3_stmt* sparse_ = nullptr;
   std::string path_;
   bool searching_ = false;
+  bool rowPending_ = false;  // search_ holds the first row of the next match
+  bool searchDone_ = false;  // search_ has given its last row (or failed)
+  // The items of the match last given by NextMatch, while ReadNote has not taken them.
+  bool matchReady_ = false;
+  bool matchDamaged_ = false;
+  uint32_t matchNote_ = 0;
+  size_t matchCount_ = 0;
+  std::vector<NoteItem> matchItems_;
+  // Object sizes of the current search, in id order, once read (or tried) in one pass.
+  bool objectsTried_ = false;
+  bool objectsLoaded_ = false;
+  std::vector<ObjectInfo> objects_;
 };
 
 // Name of the attachment items and of their type word.
