@@ -64,8 +64,10 @@ std::unique_ptr<ZdxWriter> ZdxWriter::Create(const std::string& path, std::strin
   ::close(fd);
   std::unique_ptr<ZdxWriter> w(new ZdxWriter());
   if (sqlite3_open_v2(path.c_str(), &w->db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
+      // A new file is written in one transaction and is of no use until it is whole, so
+      // waiting for the disk at every commit step buys nothing: a crash loses it anyway.
       !w->Exec("PRAGMA application_id = 1514428465; PRAGMA user_version = 1;"
-               "PRAGMA journal_mode = DELETE; BEGIN;") ||
+               "PRAGMA journal_mode = DELETE; PRAGMA synchronous = OFF; BEGIN;") ||
       !w->Exec(SCHEMA_SQL) || !w->Prepare()) {
     if (error) *error = path + ": cannot create: " + w->error_;
     w.reset();
