@@ -9,7 +9,8 @@ bool FieldCursor::next(std::string_view* field) {
   while (pos_ < end_ && *pos_ == '*') ++pos_;
   if (pos_ == end_) return false;
   const char* start = pos_;
-  while (pos_ < end_ && *pos_ != '*') ++pos_;
+  const void* star = memchr(pos_, '*', static_cast<size_t>(end_ - pos_));
+  pos_ = star ? static_cast<const char*>(star) : end_;
   *field = std::string_view(start, static_cast<size_t>(pos_ - start));
   return true;
 }

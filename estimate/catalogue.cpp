@@ -1,6 +1,12 @@
-// The attachment catalogue: a hash index over compact entries, with names kept in an
-// arena, so insertion stays O(1) in any arrival order and memory stays close to the
-// entries' own size. The walk sorts once to give ascending key, newest first.
+// The attachment catalogue: a hash index over compact records, each a distinct
+// attachment's fields followed by its name, packed one after another in large chunks,
+// so insertion stays O(1) in any arrival order and memory stays close to the records'
+// own size. The walk sorts once to give ascending key, newest first.
+//
+// A merge of millions of attachments is bound by cache misses, not by instructions:
+// each slot of the index carries 32 bits of its record's hash, so probing past other
+// records, and growing the index, never touch the records themselves; and a record's
+// name lies right behind its fields, so recognising a duplicate touches one place.
 #include "estimate/catalogue.h"
 
 #include <algorithm>
@@ -15,23 +21,38 @@ namespace {
 constexpr uint32_t NO_ENTRY = 0xFFFFFFFFu;
 constexpr uint32_t MAX_NAME = NAME_CAPACITY - 1;
 
-constexpr uint32_t ENTRY_CHUNK_SHIFT = 10;  // 1024 entries per chunk
-constexpr uint32_t ENTRY_CHUNK = 1u << ENTRY_CHUNK_SHIFT;
-constexpr uint32_t NAME_CHUNK = 64u * 1024u;  // bytes; a name never straddles chunks
+// Records live in chunks of 1 MB and are 4-byte aligned, so a 32-bit reference holds
+// the chunk number (14 bits) and the offset in 4-byte units (18 bits).
+constexpr uint32_t CHUNK_SHIFT = 20;
+constexpr uint32_t CHUNK_BYTES = 1u << CHUNK_SHIFT;
+constexpr uint32_t UNIT_SHIFT = 2;
+constexpr uint32_t OFFSET_BITS = CHUNK_SHIFT - UNIT_SHIFT;
+constexpr uint32_t MAX_CHUNKS = (1u << (32 - OFFSET_BITS)) - 1;  // NO_ENTRY stays free
 constexpr uint32_t FIRST_SLOTS = 16;
 
-// One distinct attachment, without its name bytes (those are in the arena).
-struct Entry {
+// One slot of the index: the record's reference and the low 32 bits of its hash
+// (which also give its home position, since the table never exceeds 2^32 slots).
+struct Slot {
+  uint32_t ref;  // NO_ENTRY: free
+  uint32_t hash;
+};
+
+// One distinct attachment; its nameBytes name bytes follow at once.
+struct Record {
   uint32_t key;
   uint32_t fileSize;
   uint32_t storedSize;
   uint32_t nameLength;  // as declared, not the stored byte count
   uint32_t refCount;
-  uint32_t nameChunk;
-  uint32_t nameOffset;
   uint16_t compressionType;
-  uint8_t nameBytes;  // bytes of the name held in the arena (at most 255)
+  uint8_t nameBytes;  // bytes of the name held (at most 255)
+  uint8_t unused;
 };
+static_assert(sizeof(Record) == 24);
+
+uint32_t recordBytes(uint32_t nameBytes) {
+  return (static_cast<uint32_t>(sizeof(Record)) + nameBytes + 3u) & ~3u;
+}
 
 // Bytes of the terminated name, never reading past its array.
 uint32_t storedNameLength(const AttachmentEntry& entry) {
@@ -66,19 +87,6 @@ uint64_t hashOf(uint32_t key, uint32_t fileSize, uint32_t storedSize, uint32_t n
   return mix(h ^ tail);
 }
 
-// Grows a plain pointer array by doubling; false when memory cannot be had.
-template <typename T>
-bool growPointers(T**& array, uint32_t& capacity, uint32_t needed) {
-  if (needed <= capacity) return true;
-  uint32_t next = capacity == 0 ? 8 : capacity * 2;
-  while (next < needed) next *= 2;
-  void* grown = realloc(array, sizeof(T*) * next);
-  if (grown == nullptr) return false;
-  array = static_cast<T**>(grown);
-  capacity = next;
-  return true;
-}
-
 }  // namespace
 
 class CatalogueIndex {
@@ -87,67 +95,84 @@ class CatalogueIndex {
   CatalogueIndex(const CatalogueIndex&) = delete;
   CatalogueIndex& operator=(const CatalogueIndex&) = delete;
   ~CatalogueIndex() {
-    for (uint32_t c = 0; c < entryChunkCount_; ++c) free(entryChunks_[c]);
-    free(entryChunks_);
-    for (uint32_t c = 0; c < nameChunkCount_; ++c) free(nameChunks_[c]);
-    free(nameChunks_);
+    for (uint32_t c = 0; c < chunkCount_; ++c) free(chunks_[c]);
+    free(chunks_);
+    free(chunkUsed_);
     free(slots_);
   }
 
   uint32_t size() const { return count_; }
 
-  // The matching entry, or nullptr.
-  Entry* find(const AttachmentEntry& probe, uint32_t nameBytes, uint64_t hash) {
+  // The matching record, or nullptr.
+  Record* find(const AttachmentEntry& probe, uint32_t nameBytes, uint64_t hash) {
     if (slots_ == nullptr) return nullptr;
-    for (uint32_t s = static_cast<uint32_t>(hash) & mask_;; s = (s + 1) & mask_) {
-      const uint32_t index = slots_[s];
-      if (index == NO_ENTRY) return nullptr;
-      Entry& e = at(index);
-      if (e.key == probe.key && e.storedSize == probe.storedSize &&
-          e.fileSize == probe.fileSize && e.nameLength == probe.nameLength &&
-          e.nameBytes == nameBytes && memcmp(nameOf(e), probe.name, nameBytes) == 0) {
-        return &e;
+    const uint32_t tag = static_cast<uint32_t>(hash);
+    for (uint32_t s = tag & mask_;; s = (s + 1) & mask_) {
+      const Slot slot = slots_[s];
+      if (slot.ref == NO_ENTRY) return nullptr;
+      if (slot.hash != tag) continue;
+      Record& r = at(slot.ref);
+      if (r.key == probe.key && r.storedSize == probe.storedSize &&
+          r.fileSize == probe.fileSize && r.nameLength == probe.nameLength &&
+          r.nameBytes == nameBytes && memcmp(nameOf(r), probe.name, nameBytes) == 0) {
+        return &r;
       }
     }
   }
 
-  // Adds a new entry with refCount 1; false when memory cannot be had (nothing is
+  // Adds a new record with refCount 1; false when memory cannot be had (nothing is
   // added then, and the index stays as it was).
   bool add(const AttachmentEntry& source, uint32_t nameBytes, uint64_t hash) {
     if (count_ >= NO_ENTRY - 1) return false;
-    if (!reserveSlots() || !reserveEntry() || !reserveName(nameBytes)) return false;
+    const uint32_t bytes = recordBytes(nameBytes);
+    if (!reserveSlots() || !reserveRecord(bytes)) return false;
 
-    Entry& e = at(count_);
-    e.key = source.key;
-    e.fileSize = source.fileSize;
-    e.storedSize = source.storedSize;
-    e.nameLength = source.nameLength;
-    e.refCount = 1;
-    e.nameChunk = nameChunkCount_ - 1;
-    e.nameOffset = nameUsed_;
-    e.compressionType = source.compressionType;
-    e.nameBytes = static_cast<uint8_t>(nameBytes);
-    memcpy(nameChunks_[e.nameChunk] + nameUsed_, source.name, nameBytes);
-    nameUsed_ += nameBytes;
+    const uint32_t chunk = chunkCount_ - 1;
+    const uint32_t offset = chunkUsed_[chunk];
+    Record& r = *reinterpret_cast<Record*>(chunks_[chunk] + offset);
+    r.key = source.key;
+    r.fileSize = source.fileSize;
+    r.storedSize = source.storedSize;
+    r.nameLength = source.nameLength;
+    r.refCount = 1;
+    r.compressionType = source.compressionType;
+    r.nameBytes = static_cast<uint8_t>(nameBytes);
+    r.unused = 0;
+    memcpy(chunks_[chunk] + offset + sizeof(Record), source.name, nameBytes);
+    chunkUsed_[chunk] = offset + bytes;
 
-    placeInSlots(count_, hash);
+    placeInSlots(
+        Slot{(chunk << OFFSET_BITS) | (offset >> UNIT_SHIFT), static_cast<uint32_t>(hash)});
     ++count_;
     return true;
   }
 
-  Entry& at(uint32_t index) {
-    return entryChunks_[index >> ENTRY_CHUNK_SHIFT][index & (ENTRY_CHUNK - 1)];
+  Record& at(uint32_t ref) const {
+    char* base =
+        chunks_[ref >> OFFSET_BITS] + ((ref & ((1u << OFFSET_BITS) - 1)) << UNIT_SHIFT);
+    return *reinterpret_cast<Record*>(base);
   }
-  const Entry& at(uint32_t index) const {
-    return entryChunks_[index >> ENTRY_CHUNK_SHIFT][index & (ENTRY_CHUNK - 1)];
+  static const char* nameOf(const Record& r) {
+    return reinterpret_cast<const char*>(&r) + sizeof(Record);
   }
-  const char* nameOf(const Entry& e) const { return nameChunks_[e.nameChunk] + e.nameOffset; }
+
+  // Calls visit(ref) for every record, in insertion order.
+  template <typename Visit>
+  void forEach(Visit visit) const {
+    for (uint32_t c = 0; c < chunkCount_; ++c) {
+      for (uint32_t offset = 0; offset < chunkUsed_[c];) {
+        const uint32_t ref = (c << OFFSET_BITS) | (offset >> UNIT_SHIFT);
+        offset += recordBytes(at(ref).nameBytes);
+        visit(ref);
+      }
+    }
+  }
 
  private:
-  void placeInSlots(uint32_t index, uint64_t hash) {
-    uint32_t s = static_cast<uint32_t>(hash) & mask_;
-    while (slots_[s] != NO_ENTRY) s = (s + 1) & mask_;
-    slots_[s] = index;
+  void placeInSlots(Slot slot) {
+    uint32_t s = slot.hash & mask_;
+    while (slots_[s].ref != NO_ENTRY) s = (s + 1) & mask_;
+    slots_[s] = slot;
   }
 
   // Keeps the load at most 3/4 after the coming insertion. When a larger table cannot
@@ -157,50 +182,48 @@ class CatalogueIndex {
     const uint64_t after = static_cast<uint64_t>(count_) + 1;
     if (after * 4 <= capacity * 3) return true;
     const uint64_t next = capacity == 0 ? FIRST_SLOTS : capacity * 2;
-    uint32_t* grown = next <= (1ull << 32) / 2
-                          ? static_cast<uint32_t*>(malloc(sizeof(uint32_t) * next))
-                          : nullptr;
+    Slot* grown =
+        next <= (1ull << 32) / 2 ? static_cast<Slot*>(malloc(sizeof(Slot) * next)) : nullptr;
     if (grown == nullptr) return after < capacity;
-    memset(grown, 0xFF, sizeof(uint32_t) * next);
-    free(slots_);
+    memset(grown, 0xFF, sizeof(Slot) * next);
+    Slot* old = slots_;
     slots_ = grown;
     mask_ = static_cast<uint32_t>(next - 1);
-    for (uint32_t i = 0; i < count_; ++i) {
-      const Entry& e = at(i);
-      placeInSlots(
-          i, hashOf(e.key, e.fileSize, e.storedSize, e.nameLength, nameOf(e), e.nameBytes));
+    for (uint64_t s = 0; s < capacity; ++s) {
+      if (old[s].ref != NO_ENTRY) placeInSlots(old[s]);
     }
+    free(old);
     return true;
   }
 
-  bool reserveEntry() {
-    const uint32_t chunk = count_ >> ENTRY_CHUNK_SHIFT;
-    if (chunk < entryChunkCount_) return true;
-    if (!growPointers(entryChunks_, entryChunkCapacity_, chunk + 1)) return false;
-    Entry* fresh = static_cast<Entry*>(malloc(sizeof(Entry) * ENTRY_CHUNK));
+  // Makes room for a record of `bytes` in the last chunk, starting a new one if needed.
+  bool reserveRecord(uint32_t bytes) {
+    if (chunkCount_ > 0 && chunkUsed_[chunkCount_ - 1] + bytes <= CHUNK_BYTES) return true;
+    if (chunkCount_ >= MAX_CHUNKS) return false;
+    if (chunkCount_ == chunkCapacity_) {
+      const uint32_t next = chunkCapacity_ == 0 ? 8 : chunkCapacity_ * 2;
+      char** grownChunks = static_cast<char**>(realloc(chunks_, sizeof(char*) * next));
+      if (grownChunks == nullptr) return false;
+      chunks_ = grownChunks;
+      uint32_t* grownUsed =
+          static_cast<uint32_t*>(realloc(chunkUsed_, sizeof(uint32_t) * next));
+      if (grownUsed == nullptr) return false;
+      chunkUsed_ = grownUsed;
+      chunkCapacity_ = next;
+    }
+    char* fresh = static_cast<char*>(malloc(CHUNK_BYTES));
     if (fresh == nullptr) return false;
-    entryChunks_[entryChunkCount_++] = fresh;
+    chunks_[chunkCount_] = fresh;
+    chunkUsed_[chunkCount_] = 0;
+    ++chunkCount_;
     return true;
   }
 
-  bool reserveName(uint32_t nameBytes) {
-    if (nameChunkCount_ > 0 && nameUsed_ + nameBytes <= NAME_CHUNK) return true;
-    if (!growPointers(nameChunks_, nameChunkCapacity_, nameChunkCount_ + 1)) return false;
-    char* fresh = static_cast<char*>(malloc(NAME_CHUNK));
-    if (fresh == nullptr) return false;
-    nameChunks_[nameChunkCount_++] = fresh;
-    nameUsed_ = 0;
-    return true;
-  }
-
-  Entry** entryChunks_ = nullptr;
-  uint32_t entryChunkCount_ = 0;
-  uint32_t entryChunkCapacity_ = 0;
-  char** nameChunks_ = nullptr;
-  uint32_t nameChunkCount_ = 0;
-  uint32_t nameChunkCapacity_ = 0;
-  uint32_t nameUsed_ = 0;  // bytes used in the last name chunk
-  uint32_t* slots_ = nullptr;
+  char** chunks_ = nullptr;
+  uint32_t* chunkUsed_ = nullptr;  // bytes used in each chunk
+  uint32_t chunkCount_ = 0;
+  uint32_t chunkCapacity_ = 0;
+  Slot* slots_ = nullptr;
   uint32_t mask_ = 0;
   uint32_t count_ = 0;
 };
@@ -222,7 +245,7 @@ void catalogueInsert(DatabaseEstimate& record, const AttachmentEntry& entry,
   const uint64_t hash =
       hashOf(entry.key, entry.fileSize, storedSize, entry.nameLength, entry.name, nameBytes);
   AttachmentCatalogue& catalogue = record.catalogue;
-  Entry* match = catalogue.index ? catalogue.index->find(entry, nameBytes, hash) : nullptr;
+  Record* match = catalogue.index ? catalogue.index->find(entry, nameBytes, hash) : nullptr;
   if (match != nullptr) {
     match->refCount += 1;
     countDuplicate(record, storedSize);
@@ -243,33 +266,43 @@ void catalogueWalk(const DatabaseEstimate& record, uint32_t mode, CatalogueVisit
   if (index == nullptr || index->size() == 0) return;
   const uint32_t count = index->size();
 
-  // One sort key per entry: key ascending, then insertion index descending (the
-  // newest of equal keys first).
+  // One sort key per record: key ascending, then insertion number descending (the
+  // newest of equal keys first); and each record's reference by insertion number.
   uint64_t* order = static_cast<uint64_t*>(malloc(sizeof(uint64_t) * count));
-  if (order != nullptr) {
-    for (uint32_t i = 0; i < count; ++i) {
-      order[i] = (static_cast<uint64_t>(index->at(i).key) << 32) | (NO_ENTRY - i);
-    }
+  uint32_t* refs = static_cast<uint32_t*>(malloc(sizeof(uint32_t) * count));
+  const bool sorted = order != nullptr && refs != nullptr;
+  if (sorted) {
+    uint32_t i = 0;
+    index->forEach([&](uint32_t ref) {
+      order[i] = (static_cast<uint64_t>(index->at(ref).key) << 32) | (NO_ENTRY - i);
+      refs[i++] = ref;
+    });
     std::sort(order, order + count);
   }
 
   AttachmentEntry view;
-  for (uint32_t n = 0; n < count; ++n) {
-    // Without memory for the order, every entry is still listed, in insertion order.
-    const uint32_t i =
-        order != nullptr ? NO_ENTRY - static_cast<uint32_t>(order[n] & NO_ENTRY) : n;
-    const Entry& e = index->at(i);
-    view.key = e.key;
-    memcpy(view.name, index->nameOf(e), e.nameBytes);
-    view.name[e.nameBytes] = '\0';
-    view.nameLength = e.nameLength;
-    view.fileSize = e.fileSize;
-    view.storedSize = e.storedSize;
-    view.compressionType = e.compressionType;
-    view.refCount = e.refCount;
+  auto show = [&](uint32_t ref) {
+    const Record& r = index->at(ref);
+    view.key = r.key;
+    memcpy(view.name, CatalogueIndex::nameOf(r), r.nameBytes);
+    view.name[r.nameBytes] = '\0';
+    view.nameLength = r.nameLength;
+    view.fileSize = r.fileSize;
+    view.storedSize = r.storedSize;
+    view.compressionType = r.compressionType;
+    view.refCount = r.refCount;
     visit(record, view, mode);
+  };
+  if (sorted) {
+    for (uint32_t n = 0; n < count; ++n) {
+      show(refs[NO_ENTRY - static_cast<uint32_t>(order[n] & NO_ENTRY)]);
+    }
+  } else {
+    // Without memory for the order, every entry is still listed, in insertion order.
+    index->forEach(show);
   }
   free(order);
+  free(refs);
 }
 
 void catalogueRelease(DatabaseEstimate& record) { record.catalogue.index.reset(); }
