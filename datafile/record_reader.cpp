@@ -32,24 +32,27 @@ void completeDatabase(const RunOptions& options) {
   resetEstimate(gDatabase);
 }
 
-void readAttachment(FieldCursor& fields) {
+// The fields of an ATTMT record after its type; false when one is missing.
+bool parseAttachment(FieldCursor& fields, AttachmentEntry* entry) {
   std::string_view key, name, nameLength, fileSize, storedSize, compression;
   if (!fields.next(&key) || !fields.next(&name) || !fields.next(&nameLength) ||
       !fields.next(&fileSize) || !fields.next(&storedSize) || !fields.next(&compression)) {
-    ++analyzerErrorCount;
-    return;
+    return false;
   }
-  AttachmentEntry entry;
-  entry.key = ParseRecordNumber(key);
-  CopyRecordText(name, entry.name);
-  entry.nameLength = ParseRecordNumber(nameLength);
-  entry.fileSize = ParseRecordNumber(fileSize);
-  entry.storedSize = ParseRecordNumber(storedSize);
-  entry.compressionType = static_cast<uint16_t>(ParseRecordNumber(compression));
-  entry.refCount = 0;
+  entry->key = ParseRecordNumber(key);
+  CopyRecordText(name, entry->name);
+  entry->nameLength = ParseRecordNumber(nameLength);
+  entry->fileSize = ParseRecordNumber(fileSize);
+  entry->storedSize = ParseRecordNumber(storedSize);
+  entry->compressionType = static_cast<uint16_t>(ParseRecordNumber(compression));
+  entry->refCount = 0;
+  return true;
+}
+
+void countAttachment(const AttachmentEntry& entry, uint64_t hash) {
   // Run-wide first: duplicates across every database and file, and the buckets.
-  catalogueInsert(gRunTotals.all, entry, true);
-  catalogueInsert(gDatabase, entry, false);
+  catalogueInsertHashed(gRunTotals.all, entry, hash, true);
+  catalogueInsertHashed(gDatabase, entry, hash, false);
 }
 
 void readDatabase(FieldCursor& fields, RunOptions& options) {
@@ -119,13 +122,40 @@ void readFooter(FieldCursor& fields) {
   gRunTotals.errorCount += ParseRecordNumber(count);
 }
 
-void readRecord(const DataPiece& piece, RunOptions& options) {
+// A record read ahead of its turn. An ATTMT record is parsed at once, so that the
+// run-wide catalogue's memory for it can be fetched while the records before it are
+// counted (a large catalogue is otherwise bound by cache misses); any other record is
+// kept as read and handled in its turn. Parsing has no effect of its own.
+struct PendingRecord {
+  enum Kind : uint8_t { ATTACHMENT, BROKEN_ATTACHMENT, OTHER } kind;
+  AttachmentEntry entry;  // ATTACHMENT
+  uint64_t hash;          // ATTACHMENT: its catalogue hash
+  size_t length;          // OTHER: the piece
+  char text[DATA_PIECE_MAX];
+};
+
+void takeRecord(const DataPiece& piece, PendingRecord* pending) {
   FieldCursor fields(piece.text, piece.length);
+  std::string_view type;
+  if (fields.next(&type) && isType(type, "ATTMT")) {
+    if (parseAttachment(fields, &pending->entry)) {
+      pending->kind = PendingRecord::ATTACHMENT;
+      pending->hash = catalogueHash(pending->entry);
+    } else {
+      pending->kind = PendingRecord::BROKEN_ATTACHMENT;
+    }
+    return;
+  }
+  pending->kind = PendingRecord::OTHER;
+  memcpy(pending->text, piece.text, piece.length);
+  pending->length = piece.length;
+}
+
+void readOtherRecord(const char* text, size_t length, RunOptions& options) {
+  FieldCursor fields(text, length);
   std::string_view type;
   if (!fields.next(&type)) {
     ++analyzerErrorCount;
-  } else if (isType(type, "ATTMT")) {
-    readAttachment(fields);
   } else if (isType(type, "DBASE")) {
     readDatabase(fields, options);
   } else if (isType(type, "HEADR")) {
@@ -144,9 +174,43 @@ int AnalyzeDataFile(RunOptions& options, FILE* file) {
   PieceReader reader(file);
   DataPiece piece;
   ProgressDataFile(file);
-  while (reader.next(&piece)) {
-    readRecord(piece, options);
+  // Up to two records are read ahead of the one counted: the catalogue slot of the
+  // farther one and the entries of the nearer one are on their way meanwhile.
+  constexpr size_t AHEAD = 3;
+  PendingRecord ring[AHEAD];
+  size_t head = 0;
+  size_t queued = 0;
+  bool more = true;
+  for (;;) {
+    while (more && queued < AHEAD) {
+      more = reader.next(&piece);
+      if (!more) break;
+      PendingRecord& taken = ring[(head + queued++) % AHEAD];
+      takeRecord(piece, &taken);
+      if (taken.kind == PendingRecord::ATTACHMENT) {
+        cataloguePrefetch(gRunTotals.all, taken.hash, false);
+      }
+    }
+    if (queued == 0) break;
+    const PendingRecord& next = ring[(head + 1) % AHEAD];
+    if (queued > 1 && next.kind == PendingRecord::ATTACHMENT) {
+      cataloguePrefetch(gRunTotals.all, next.hash, true);
+    }
+    PendingRecord& current = ring[head];
+    switch (current.kind) {
+      case PendingRecord::ATTACHMENT:
+        countAttachment(current.entry, current.hash);
+        break;
+      case PendingRecord::BROKEN_ATTACHMENT:
+        ++analyzerErrorCount;
+        break;
+      case PendingRecord::OTHER:
+        readOtherRecord(current.text, current.length, options);
+        break;
+    }
     ProgressRecordRead();
+    head = (head + 1) % AHEAD;
+    --queued;
   }
   ProgressDataFile(nullptr);
 

@@ -120,6 +120,25 @@ class CatalogueIndex {
     }
   }
 
+  // Brings the home slot of `hash` towards the cache, and with `entries` also the
+  // records of the slots there whose hash bits match (read from those slots, so they
+  // should have been asked for earlier). Changes nothing.
+  void prefetch(uint64_t hash, bool entries) const {
+    if (slots_ == nullptr) return;
+    const uint32_t tag = static_cast<uint32_t>(hash);
+    uint32_t s = tag & mask_;
+    if (!entries) {
+      __builtin_prefetch(&slots_[s]);
+      return;
+    }
+    // Only the first few probes: long runs are rare at this load.
+    for (int probes = 0; probes < 4; ++probes, s = (s + 1) & mask_) {
+      const Slot slot = slots_[s];
+      if (slot.ref == NO_ENTRY) return;
+      if (slot.hash == tag) __builtin_prefetch(&at(slot.ref));
+    }
+  }
+
   // Adds a new record with refCount 1; false when memory cannot be had (nothing is
   // added then, and the index stays as it was).
   bool add(const AttachmentEntry& source, uint32_t nameBytes, uint64_t hash) {
@@ -235,15 +254,28 @@ AttachmentCatalogue& AttachmentCatalogue::operator=(AttachmentCatalogue&&) noexc
 
 uint32_t AttachmentCatalogue::size() const { return index ? index->size() : 0; }
 
+uint64_t catalogueHash(const AttachmentEntry& entry) {
+  return hashOf(entry.key, entry.fileSize, entry.storedSize, entry.nameLength, entry.name,
+                storedNameLength(entry));
+}
+
+void cataloguePrefetch(const DatabaseEstimate& record, uint64_t hash, bool entries) {
+  if (const CatalogueIndex* index = record.catalogue.index.get())
+    index->prefetch(hash, entries);
+}
+
 void catalogueInsert(DatabaseEstimate& record, const AttachmentEntry& entry,
                      bool countBuckets) {
+  catalogueInsertHashed(record, entry, catalogueHash(entry), countBuckets);
+}
+
+void catalogueInsertHashed(DatabaseEstimate& record, const AttachmentEntry& entry,
+                           uint64_t hash, bool countBuckets) {
   const uint32_t storedSize = entry.storedSize;
   countRuleA(record, entry);
   if (storedSize < gRunTotals.minObjectSize) return;
 
   const uint32_t nameBytes = storedNameLength(entry);
-  const uint64_t hash =
-      hashOf(entry.key, entry.fileSize, storedSize, entry.nameLength, entry.name, nameBytes);
   AttachmentCatalogue& catalogue = record.catalogue;
   Record* match = catalogue.index ? catalogue.index->find(entry, nameBytes, hash) : nullptr;
   if (match != nullptr) {

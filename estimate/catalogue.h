@@ -30,6 +30,19 @@ struct AttachmentCatalogue {
 // occurrence but not catalogued.
 void catalogueInsert(DatabaseEstimate& record, const AttachmentEntry& entry, bool countBuckets);
 
+// The entry's hash as catalogueInsert computes it, for readers that insert one entry into
+// two catalogues (computed once) or look ahead.
+uint64_t catalogueHash(const AttachmentEntry& entry);
+// catalogueInsert with the entry's catalogueHash given.
+void catalogueInsertHashed(DatabaseEstimate& record, const AttachmentEntry& entry,
+                           uint64_t hash, bool countBuckets);
+// A hint that an entry with this hash will be inserted soon: asks the memory system for
+// the place in the index where it would be looked up (`entries` false), or, a little
+// later, for the catalogued entries found there (`entries` true). Changes nothing; a
+// reader that parses records ahead of inserting them hides most of the cache misses of
+// a large catalogue this way.
+void cataloguePrefetch(const DatabaseEstimate& record, uint64_t hash, bool entries);
+
 // Receives each entry of a walk, with the record and the listing mode.
 using CatalogueVisitor = void (*)(const DatabaseEstimate& record, const AttachmentEntry& entry,
                                   uint32_t mode);

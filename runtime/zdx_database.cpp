@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace rt {
 namespace {
@@ -45,9 +46,18 @@ const char* const READ_NOTE_SQL =
 const char* const READ_VALUE_SQL = "SELECT value FROM items WHERE note_id = ?1 AND seq = ?2";
 const char* const OBJECT_SIZE_SQL =
     "SELECT stored_size, object_type, " SOUND_DATA " FROM objects WHERE object_id = ?1";
+// Every object, with what SPARSE_SQL would add up of it (so one pass serves both).
 const char* const ALL_OBJECTS_SQL =
     "SELECT object_id, stored_size, object_type, " SOUND_DATA
-    " FROM objects WHERE object_id BETWEEN 1 AND 4294967295 ORDER BY object_id";
+    ","
+    " data IS NULL AND stored_size > 0 FROM objects ORDER BY object_id";
+const char* const HEADER_SQL =
+    "SELECT a.application_id, v.user_version, (SELECT count(*) FROM sqlite_master"
+    " WHERE type = 'table' AND name IN ('notes', 'items', 'objects'))"
+    " FROM pragma_application_id() a, pragma_user_version() v";
+const char* const COLUMNS_SQL =
+    "SELECT n.note_id, n.note_class, i.note_id, i.seq, i.name, i.value, o.object_id,"
+    " o.object_type, o.stored_size, o.data FROM notes n, items i, objects o LIMIT 0";
 const char* const SPARSE_SQL =
     "SELECT sum(stored_size) FROM objects WHERE data IS NULL AND stored_size > 0";
 
@@ -155,41 +165,43 @@ RtStatus ZdxDatabase::Open(const std::string& path, std::shared_ptr<ZdxDatabase>
 }
 
 RtStatus ZdxDatabase::Validate() {
-  auto pragma = [this](const char* sql, int64_t* value) -> RtStatus {
-    sqlite3_stmt* st = nullptr;
-    int rc = sqlite3_prepare_v2(db_, sql, -1, &st, nullptr);
-    if (rc == SQLITE_OK) rc = sqlite3_step(st);
-    if (rc == SQLITE_ROW) *value = sqlite3_column_int64(st, 0);
-    sqlite3_finalize(st);
-    return rc == SQLITE_ROW ? 0 : StatusOfSqlite(rc);
-  };
-  int64_t appId = 0, version = 0;
-  if (RtStatus s = pragma("PRAGMA application_id", &appId)) return s;
-  if (RtStatus s = pragma("PRAGMA user_version", &version)) return s;
+  // One query for the header fields and the tables: every statement costs a parse, and a
+  // scan opens thousands of databases.
+  sqlite3_stmt* st = nullptr;
+  int rc = sqlite3_prepare_v2(db_, HEADER_SQL, -1, &st, nullptr);
+  if (rc == SQLITE_OK) rc = sqlite3_step(st);
+  int64_t appId = 0, version = 0, tables = 0;
+  if (rc == SQLITE_ROW) {
+    appId = sqlite3_column_int64(st, 0);
+    version = sqlite3_column_int64(st, 1);
+    tables = sqlite3_column_int64(st, 2);
+  }
+  sqlite3_finalize(st);
+  if (rc != SQLITE_ROW) return StatusOfSqlite(rc);
   if (appId != ZDX_APPLICATION_ID) return RT_ERR_NOT_ZDX;
   if (version > ZDX_VERSION) return RT_ERR_VERSION;
   if (version != ZDX_VERSION) return RT_ERR_NOT_ZDX;
-
-  int64_t tables = 0;
-  if (RtStatus s = pragma("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND"
-                          " name IN ('notes', 'items', 'objects')",
-                          &tables)) {
-    return s;
-  }
   if (tables != 3) return RT_ERR_NOT_ZDX;
-  // Preparing every query checks the columns too: a table lacking one is not ZDX.
-  struct {
-    const char* sql;
-    sqlite3_stmt** stmt;
-  } statements[] = {{SEARCH_SQL, &search_},          {READ_NOTE_SQL, &readNote_},
-                    {READ_VALUE_SQL, &readValue_},   {OBJECT_SIZE_SQL, &objectSize_},
-                    {ALL_OBJECTS_SQL, &allObjects_}, {SPARSE_SQL, &sparse_}};
-  for (auto& s : statements) {
-    int rc = sqlite3_prepare_v3(db_, s.sql, -1, SQLITE_PREPARE_PERSISTENT, s.stmt, nullptr);
-    if (rc == SQLITE_ERROR) return RT_ERR_NOT_ZDX;
-    if (rc != SQLITE_OK) return StatusOfSqlite(rc);
+
+  // Preparing a query that names every column checks them: a table lacking one is not
+  // ZDX. The scan's own queries are prepared now, the others when first needed.
+  rc = sqlite3_prepare_v2(db_, COLUMNS_SQL, -1, &st, nullptr);
+  sqlite3_finalize(st);
+  if (rc == SQLITE_ERROR) return RT_ERR_NOT_ZDX;
+  if (rc != SQLITE_OK) return StatusOfSqlite(rc);
+  for (auto [sql, stmt] :
+       {std::pair{SEARCH_SQL, &search_}, std::pair{ALL_OBJECTS_SQL, &allObjects_},
+        std::pair{SPARSE_SQL, &sparse_}}) {
+    if (RtStatus status = Prepared(stmt, sql)) return status;
   }
   return 0;
+}
+
+RtStatus ZdxDatabase::Prepared(sqlite3_stmt** stmt, const char* sql) {
+  if (*stmt != nullptr) return 0;
+  int rc = sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, stmt, nullptr);
+  if (rc == SQLITE_ERROR) return RT_ERR_NOT_ZDX;
+  return StatusOfSqlite(rc);
 }
 
 ZdxDatabase::~ZdxDatabase() {
@@ -334,6 +346,7 @@ RtStatus ZdxDatabase::ReadNote(uint32_t noteId, std::vector<NoteItem>* items, si
     *count = matchCount_;
     return 0;
   }
+  if (RtStatus status = Prepared(&readNote_, READ_NOTE_SQL)) return status;
   sqlite3_reset(readNote_);
   sqlite3_bind_int64(readNote_, 1, noteId);
   bool found = false;
@@ -356,6 +369,7 @@ RtStatus ZdxDatabase::ReadNote(uint32_t noteId, std::vector<NoteItem>* items, si
 
 RtStatus ZdxDatabase::LoadValue(uint32_t noteId, NoteItem* item) {
   if (item->loaded) return 0;
+  if (RtStatus status = Prepared(&readValue_, READ_VALUE_SQL)) return status;
   sqlite3_reset(readValue_);
   sqlite3_bind_int64(readValue_, 1, noteId);
   sqlite3_bind_int64(readValue_, 2, item->seq);
@@ -401,10 +415,22 @@ RtStatus ObjectRowStatus(sqlite3_stmt* st, int first, uint32_t* size) {
 bool ZdxDatabase::LoadObjects() {
   objectsTried_ = true;
   objects_.clear();
+  sparseSum_ = 0;
+  sparseExact_ = true;
   int rc;
   while ((rc = sqlite3_step(allObjects_)) == SQLITE_ROW) {
+    const int64_t id = sqlite3_column_int64(allObjects_, 0);
+    if (sqlite3_column_int(allObjects_, 4) != 0) {
+      // Only whole numbers add up here as SQL's sum() would; anything else is left to it.
+      int64_t stored = sqlite3_column_int64(allObjects_, 1);
+      if (sqlite3_column_type(allObjects_, 1) != SQLITE_INTEGER ||
+          __builtin_add_overflow(sparseSum_, stored, &sparseSum_)) {
+        sparseExact_ = false;
+      }
+    }
+    if (id < 1 || id > 0xffffffffLL) continue;  // no attachment can name it
     ObjectInfo info{};
-    info.id = static_cast<uint32_t>(sqlite3_column_int64(allObjects_, 0));
+    info.id = static_cast<uint32_t>(id);
     info.status = ObjectRowStatus(allObjects_, 1, &info.size);
     if (info.status == 0) info.type = static_cast<uint16_t>(sqlite3_column_int(allObjects_, 2));
     objects_.push_back(info);
@@ -442,6 +468,7 @@ RtStatus ZdxDatabase::ObjectSize(uint32_t objectId, uint32_t* size, uint16_t* ob
 RtStatus ZdxDatabase::QueryObjectSize(uint32_t objectId, uint32_t* size, uint16_t* objectType) {
   *size = 0;
   *objectType = 0;
+  if (RtStatus status = Prepared(&objectSize_, OBJECT_SIZE_SQL)) return status;
   sqlite3_bind_int64(objectSize_, 1, objectId);
   int rc = sqlite3_step(objectSize_);
   RtStatus status = 0;
@@ -457,6 +484,12 @@ RtStatus ZdxDatabase::QueryObjectSize(uint32_t objectId, uint32_t* size, uint16_
 
 RtStatus ZdxDatabase::SparseBytes(uint64_t* bytes) {
   *bytes = 0;
+  // A scan asks for the size first and then for every object: read them all now.
+  if (!objectsTried_) LoadObjects();
+  if (objectsLoaded_ && sparseExact_) {
+    *bytes = sparseSum_ > 0 ? static_cast<uint64_t>(sparseSum_) : 0;
+    return 0;
+  }
   sqlite3_reset(sparse_);
   int rc = sqlite3_step(sparse_);
   if (rc == SQLITE_ROW) {

@@ -66,12 +66,15 @@ class ZdxDatabase {
   // During a note search the first call reads the sizes of all objects in one pass
   // (the scan asks for nearly every one), and later calls look them up in memory.
   RtStatus ObjectSize(uint32_t objectId, uint32_t* size, uint16_t* objectType);
-  // The stored_size of every sparse object, summed.
+  // The stored_size of every sparse object, summed. Reads every object's size in the
+  // same pass (the scan asks for them next); they are forgotten when a search ends.
   RtStatus SparseBytes(uint64_t* bytes);
 
  private:
   ZdxDatabase() = default;
   RtStatus Validate();
+  // Prepares *stmt from sql unless it is already.
+  RtStatus Prepared(sqlite3_stmt** stmt, const char* sql);
   // Reads the current row of search_ into slot `index` of matchItems_; false when the
   // value makes the note damaged.
   bool TakeSearchRow(size_t index);
@@ -102,10 +105,13 @@ class ZdxDatabase {
   uint32_t matchNote_ = 0;
   size_t matchCount_ = 0;
   std::vector<NoteItem> matchItems_;
-  // Object sizes of the current search, in id order, once read (or tried) in one pass.
+  // Object sizes in id order, once read (or tried) in one pass; forgotten when a search
+  // ends.
   bool objectsTried_ = false;
   bool objectsLoaded_ = false;
   std::vector<ObjectInfo> objects_;
+  int64_t sparseSum_ = 0;     // SPARSE_SQL's sum, from the same pass
+  bool sparseExact_ = false;  // false: a value the pass cannot add as SQL would
 };
 
 // Name of the attachment items and of their type word.
