@@ -17,9 +17,12 @@ for target in $targets; do
   crashes="$here/crashes/$target"
   mkdir -p "$work" "$crashes"
   log="$build/fuzz-$target.log"
+  # libFuzzer ends a timed run without the exit handlers that remove the targets'
+  # work directories: keep them in the build directory.
+  mkdir -p "$build/fuzz-tmp"
   echo "fuzzing $target for $seconds s (log: $log)"
   # -close_fd_mask=3: the program's own console and messages are not the fuzzer's.
-  if ! "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 \
+  if ! TMPDIR="$build/fuzz-tmp" "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 \
       -max_len=16384 -close_fd_mask=3 -print_final_stats=1 \
       -artifact_prefix="$crashes/" "$work" "$here/corpus/$target" >"$log" 2>&1; then
     echo "  $target: FAILED, see $log and $crashes"
