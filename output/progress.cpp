@@ -152,7 +152,11 @@ void ProgressDataFile(FILE* file) {
 
 void ProgressClear() {
   if (!gProgress.active || gDrawing.shownWidth == 0) return;
-  writeError("\r" + std::string(gDrawing.shownWidth, ' ') + "\r");
+  // Built in place: GCC 12 warns (-Wrestrict, falsely) on "\r" + std::string at -O3.
+  std::string blank(gDrawing.shownWidth + 2, ' ');
+  blank.front() = '\r';
+  blank.back() = '\r';
+  writeError(blank);
   // The line comes back at the next timed redraw, below the console text.
   gDrawing.shownWidth = 0;
 }
