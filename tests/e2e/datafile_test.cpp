@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/e2e/bad_input_support.h"
 #include "tests/e2e/e2e_server.h"
 #include "tests/support/run_binary.h"
 #include "tests/support/temp_dir.h"
@@ -161,18 +162,22 @@ TEST_F(DataFileTest, IndirectFileMergesServersAndFindsCrossServerDuplicates) {
 }
 
 TEST_F(DataFileTest, DataFileThatCannotBeCreatedFailsTheRun) {
-  if (geteuid() == 0) GTEST_SKIP() << "root creates files anywhere";
   MakeTestServer(data);
-  // The data file is made in the current directory: run where nothing can be created.
+  // The data file is made in the current directory: run where nothing can be created
+  // (as nobody, since root creates files anywhere).
   work.write("locked/.keep", "");
-  fs::permissions(work.file("locked"), fs::perms::owner_read | fs::perms::owner_exec);
+  OpenToEveryone(data.path());
+  fs::permissions(work.path(), fs::perms::others_exec, fs::perm_options::add);
+  fs::permissions(work.file("locked"), fs::perms::owner_read | fs::perms::owner_exec |
+                                           fs::perms::others_read | fs::perms::others_exec);
   RunSpec spec;
   spec.args = {"-c", "-Z"};
-  spec.env = {{"ZDX_DATA_DIR", data.path().string()}, {"ZDX_LOG", work.file("server.log")}};
+  spec.env = {{"ZDX_DATA_DIR", data.path().string()}, {"ZDX_LOG", "/dev/null"}};
   spec.cwd = work.file("locked");
+  spec.unprivileged = true;
   RunResult r = RunVelkest(spec);
   fs::permissions(work.file("locked"), fs::perms::owner_all);
-  EXPECT_EQ(r.out.rfind("Unable to open file VELKEST_", 0), 0u) << r.out;
+  EXPECT_EQ(r.out.rfind("Unable to open file VELKEST_", 0), 0u) << r.out << r.err;
   // The run goes on and reports, but the data asked for is missing.
   EXPECT_NE(r.out.find("Summary:"), std::string::npos);
   EXPECT_EQ(r.exitCode, 1);
