@@ -42,9 +42,7 @@ uint32_t analyzeListedFiles(RunOptions& options) {
 
 uint32_t RunAnalysis(RunOptions& options) {
   ReportPrintf("Analyzing input file name %s\n", gRunFiles.analyzerPath);
-  catalogueRelease(gRunTotals.all);  // resetEstimate needs an empty catalogue
-  resetEstimate(gRunTotals.all);
-  gRunTotals.all.analysed = 1;
+  prepareRunTotals("");
 
   uint32_t status = 0;
   if (options.flags & FLAG_INDIRECT) {

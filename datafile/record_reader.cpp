@@ -26,7 +26,7 @@ bool isType(std::string_view field, const char* type) { return field == type; }
 void completeDatabase(const RunOptions& options) {
   // The listing prints only in verbose runs; without -v the walk would visit every
   // entry for nothing.
-  if (options.flags & FLAG_VERBOSE) catalogueWalk(gDatabase, 3, listAttachment);
+  catalogueWalk(gDatabase, listingMode(options), listAttachment);
   PrintDatabaseRow(gDatabase, options.flags);
   catalogueRelease(gDatabase);
   resetEstimate(gDatabase);

@@ -40,6 +40,15 @@ void resetEstimate(DatabaseEstimate& record) {
   record.analysed = 0;
 }
 
+void prepareRunTotals(const char* label) {
+  catalogueRelease(gRunTotals.all);
+  resetEstimate(gRunTotals.all);
+  gRunTotals.all.analysed = 1;
+  size_t length = strnlen(label, sizeof gRunTotals.all.name - 1);
+  memcpy(gRunTotals.all.name, label, length);
+  gRunTotals.all.name[length] = '\0';
+}
+
 void resetEstimateState() {
   catalogueRelease(gDatabase);
   catalogueRelease(gRunTotals.all);

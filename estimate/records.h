@@ -74,6 +74,9 @@ extern SizeBucketTable gBuckets;
 
 // Zeroes every field but the catalogue (name empty). The catalogue must be empty.
 void resetEstimate(DatabaseEstimate& record);
+// Starts the run-wide record of a multi-database run: its catalogue released, every
+// field zeroed, marked analysed, named by label (at most 255 bytes kept).
+void prepareRunTotals(const char* label);
 // Releases all catalogues, zeroes every record and restores the default limits.
 void resetEstimateState();
 

@@ -12,7 +12,6 @@
 #include "output/run_files.h"
 #include "runtime/rt.h"
 #include "scan/scan_database.h"
-#include "scan/text_copy.h"
 
 namespace {
 
@@ -105,9 +104,7 @@ PathWalkResult RunPathWalk(RunOptions& options, const char* inputPath, uint32_t*
   if (gRunFiles.dataFile != nullptr) WriteHeaderRecord(options);
 
   if (dbClass == RT_CLASS_DIRECTORY) {
-    resetEstimate(gRunTotals.all);
-    gRunTotals.all.analysed = 1;
-    copyText(gRunTotals.all.name, sizeof gRunTotals.all.name, options.databasePath);
+    prepareRunTotals(options.databasePath);
     rt = RtSearch(options.directoryHandle, 0, kDirectorySearchFlags, kDirectoryClassSelector,
                   OnDirectoryEntry, &options);
     *status = rt;

@@ -161,7 +161,7 @@ RtStatus scanDatabase(RunOptions& options) {
       }
       result = 0;
     }
-    catalogueWalk(gDatabase, (options.flags & FLAG_VERBOSE) ? 3 : 2, listAttachment);
+    catalogueWalk(gDatabase, listingMode(options), listAttachment);
     PrintDatabaseRow(gDatabase, options.flags);
     catalogueRelease(gDatabase);
   }

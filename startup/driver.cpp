@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "datafile/analyzer.h"
+#include "datafile/record_fields.h"
 #include "datafile/writer.h"
 #include "estimate/catalogue.h"
 #include "estimate/records.h"
@@ -41,22 +42,6 @@ Driver gDriver;
 
 enum class Parse { Continue, NormalEnd, EarlyEnd };
 
-uint32_t listingMode(const RunOptions& options) {
-  return (options.flags & FLAG_VERBOSE) ? 3 : 2;
-}
-
-// Decimal conversion as the C library's atoi reads it (leading white space, a sign,
-// digits up to the first other character), wrapping in 32 bits instead of overflowing.
-uint32_t lenientDecimal(const char* text) {
-  while (std::isspace(static_cast<unsigned char>(*text))) ++text;
-  bool negative = false;
-  if (*text == '+' || *text == '-') negative = *text++ == '-';
-  uint32_t value = 0;
-  while (*text >= '0' && *text <= '9')
-    value = value * 10u + static_cast<uint32_t>(*text++ - '0');
-  return negative ? 0u - value : value;
-}
-
 // Copies the word up to its first white-space character into givenName. False when
 // it does not fit: such names are refused rather than cut, since a cut name would
 // open (or create) some other file.
@@ -85,18 +70,19 @@ void replaceFile(FILE*& slot, FILE* file) {
   slot = file;
 }
 
-Parse openInputOption(const char* word, char* fullPath, bool binary, FILE*& slot) {
+// -a and -i: an input that cannot be opened ends the run. The analyzer's input is a
+// text list when its name contains ".ind" (or an earlier -a made the run indirect),
+// otherwise a data file read as bytes.
+Parse openInputOption(const char* word, char* fullPath, FILE*& slot, bool analyzer) {
   char givenName[kNameSize];
   if (!takeGivenName(word, givenName)) {
     refuseName(word);
     return Parse::EarlyEnd;
   }
-  if (&slot == &gRunFiles.analyzerInput && std::strstr(givenName, ".ind") != nullptr) {
+  if (analyzer && std::strstr(givenName, ".ind") != nullptr) {
     gDriver.options.flags |= FLAG_INDIRECT;
-    binary = false;
-  } else if (&slot == &gRunFiles.analyzerInput && (gDriver.options.flags & FLAG_INDIRECT)) {
-    binary = false;
   }
+  bool binary = analyzer && !(gDriver.options.flags & FLAG_INDIRECT);
   FILE* file = nullptr;
   if (constructPath(givenName, fullPath)) file = std::fopen(fullPath, binary ? "rb" : "r");
   if (file == nullptr) {
@@ -147,7 +133,7 @@ int takeSampling(int index, int argc, char** argv) {
   options.percent = kDefaultPercent;
   int consumed = 0;
   if (index + 1 < argc && argv[index + 1][0] != '-') {
-    uint16_t value = static_cast<uint16_t>(lenientDecimal(argv[index + 1]));
+    uint16_t value = static_cast<uint16_t>(ParseRecordNumber(argv[index + 1]));
     options.percent = (value >= 1 && value <= 100) ? value : kDefaultPercent;
     consumed = 1;
   }
@@ -171,14 +157,14 @@ Parse parseOptions(int argc, char** argv) {
       case 'a':
       case 'A':
         if (!hasNext) break;
-        if (openInputOption(argv[++i], gRunFiles.analyzerPath, true, gRunFiles.analyzerInput) ==
+        if (openInputOption(argv[++i], gRunFiles.analyzerPath, gRunFiles.analyzerInput, true) ==
             Parse::EarlyEnd)
           return Parse::EarlyEnd;
         break;
       case 'i':
       case 'I':
         if (!hasNext) break;
-        if (openInputOption(argv[++i], gRunFiles.listPath, false, gRunFiles.listFile) ==
+        if (openInputOption(argv[++i], gRunFiles.listPath, gRunFiles.listFile, false) ==
             Parse::EarlyEnd)
           return Parse::EarlyEnd;
         break;
@@ -209,12 +195,6 @@ Parse parseOptions(int argc, char** argv) {
     }
   }
   return Parse::Continue;
-}
-
-void prepareRunTotals(const char* name) {
-  resetEstimate(gRunTotals.all);
-  gRunTotals.all.analysed = 1;
-  std::snprintf(gRunTotals.all.name, sizeof gRunTotals.all.name, "%s", name);
 }
 
 void closingReports() {

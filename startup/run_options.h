@@ -22,5 +22,10 @@ struct RunOptions {
   RtHandle databaseHandle;
 };
 
+// The listing mode every catalogue walk is given: 3 lists the entries (-v), 2 does not.
+inline uint32_t listingMode(const RunOptions& options) {
+  return (options.flags & FLAG_VERBOSE) ? 3 : 2;
+}
+
 // Clears every field (texts empty, numbers 0).
 void resetRunOptions(RunOptions& options);
