@@ -1,57 +1,46 @@
-// The analysis run of -a: the opening line, the loop over one data file or the files
-// named by an indirect file, and the closing count of records with errors.
+// The analysis run of -a: the loop over one data file or the files named by an indirect
+// file, between the run's start and the end of the reading.
 #include "datafile/analyzer.h"
 
 #include "datafile/indirect_list.h"
-#include "estimate/catalogue.h"
-#include "estimate/records.h"
-#include "output/progress.h"
-#include "output/report_output.h"
-#include "output/run_files.h"
 #include "runtime/rt.h"
 
 namespace {
 
-uint32_t analyzeListedFiles(RunOptions& options) {
+uint32_t analyzeListedFiles(Run& run, DataFileReader& reader) {
   uint32_t status = 0;
-  IndirectList list(gRunFiles.analyzerInput);
+  IndirectList list(run.files.analyzerInput);
   char name[LISTED_NAME_CAPACITY];
+  char path[FILE_NAME_CAPACITY];
   while (list.next(name)) {
-    status = RtPathConstruct(nullptr, nullptr, name, gRunFiles.entryPath,
-                             sizeof gRunFiles.entryPath);
+    status = RtPathConstruct(nullptr, nullptr, name, path, sizeof path);
     if (status != 0) {
       // No path was made (the name is too long for it): name the file as listed.
-      ProgressClear();
-      ConsolePrintf("Unable to open file %s\n", name);
+      run.sinks.inputFileFailed(name);
       continue;
     }
-    gRunFiles.entryFile = fopen(gRunFiles.entryPath, "rb");
-    if (gRunFiles.entryFile == nullptr) {
-      ProgressClear();
-      ConsolePrintf("Unable to open file %s\n", gRunFiles.entryPath);
+    FILE* file = fopen(path, "rb");
+    if (file == nullptr) {
+      run.sinks.inputFileFailed(path);
       continue;
     }
-    AnalyzeDataFile(options, gRunFiles.entryFile);
-    fclose(gRunFiles.entryFile);
-    gRunFiles.entryFile = nullptr;
+    reader.AnalyzeDataFile(file);
+    fclose(file);
   }
   return status;
 }
 
 }  // namespace
 
-uint32_t RunAnalysis(RunOptions& options) {
-  ReportPrintf("Analyzing input file name %s\n", gRunFiles.analyzerPath);
-  prepareRunTotals("");
-
+uint32_t RunAnalysis(Run& run) {
+  run.sinks.runStart(RunStart{RunMode::Analyzer, run.files.analyzerPath, ""});
+  DataFileReader reader(run.sinks, &run.progress);
   uint32_t status = 0;
-  if (options.flags & FLAG_INDIRECT) {
-    status = analyzeListedFiles(options);
-  } else if (gRunFiles.analyzerInput != nullptr) {
-    AnalyzeDataFile(options, gRunFiles.analyzerInput);
+  if (run.settings.flags & FLAG_INDIRECT) {
+    status = analyzeListedFiles(run, reader);
+  } else if (run.files.analyzerInput != nullptr) {
+    reader.AnalyzeDataFile(run.files.analyzerInput);
   }
-
-  ReportPrintf("\nThe VELK Estimator analyzer encountered %d records with errors\n",
-               static_cast<int>(analyzerErrorCount));
+  run.sinks.sourceEnd(reader.recordErrors());
   return status;
 }

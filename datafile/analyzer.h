@@ -1,34 +1,56 @@
-// The analyzer (-a): reads attachment data files back into the records, the run-wide
-// catalogue and the size buckets, printing one table row per DBASE record.
+// The analyzer (-a), a source: reads attachment data files back and tells the run's
+// sinks what their records hold, as a scan of the same databases would have.
 //
 // Reading rules: a record is a piece of at most 399 characters (a longer line is read
 // as several pieces, each a record); fields are the runs between asterisks; the type
 // must be exactly one of HEADR, DBASE, ATTMT, FOOTR; texts keep their first 255
 // characters; numbers convert leniently and are kept as 32 bits (the compression type
-// as 16). A NUL byte ends the text of its line. Malformed records are counted in
-// analyzerErrorCount and never stop the reading.
+// as 16). A NUL byte ends the text of its line. Malformed records are counted as
+// records with errors and never stop the reading.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 
-#include "startup/run_options.h"
+#include "datafile/piece_reader.h"
+#include "run/run.h"
 
-// Records with errors over all files of the run.
-extern uint32_t analyzerErrorCount;
+class DataFileReader {
+ public:
+  DataFileReader(Sink& sink, Progress* progress);
 
-// The whole analysis run over gRunFiles.analyzerInput (one data file, or an indirect
-// file when FLAG_INDIRECT), up to and including the error-count line: resets the
-// run-wide record (releasing its catalogue) and leaves it filled for the driver's
-// closing reports. A listed file that cannot be opened is named on the console and
-// skipped. Returns the status of the last path construction (0 when none was made).
-uint32_t RunAnalysis(RunOptions& options);
+  // Reads one open data file to its end (the caller opens it in binary mode and closes
+  // it). A database record starts a database and finishes the one before; the last
+  // database is finished at the end of the file. False when the reading stopped on a
+  // read error.
+  bool AnalyzeDataFile(FILE* file);
 
-// Reads one open data file to its end (the caller opens it in binary mode and closes
-// it); prints a table row per database and leaves gDatabase reset. Writes
-// options.currentName, minimumSize and percent from the records. Returns 0.
-int AnalyzeDataFile(RunOptions& options, FILE* file);
+  // Records with errors over all files read so far.
+  uint32_t recordErrors() const { return recordErrors_; }
 
-// Forgets the error count, the taken header and any pending database (between
-// in-process runs).
-void resetAnalyzerState();
+ private:
+  struct Pending;
+  void readOther(const char* text, size_t length);
+  void readDatabase(class FieldCursor& fields);
+  void readHeader(class FieldCursor& fields);
+  void readFooter(class FieldCursor& fields);
+
+  Sink& sink_;
+  Progress* progress_;
+  std::unique_ptr<char[]> block_;
+  uint32_t recordErrors_ = 0;
+  // Only the first well-formed HEADR of the whole run is used, even over many files.
+  bool headerTaken_ = false;
+  // A database has begun whose end has not been told yet.
+  bool databasePending_ = false;
+  // The header's fields read so far (each is kept as soon as it is read).
+  char headerInput_[TEXT_CAPACITY] = {};
+  uint32_t headerMinimumSize_ = 0;
+};
+
+// The whole analysis run over run.files.analyzerInput (one data file, or an indirect
+// file when FLAG_INDIRECT), up to and including sourceEnd. A listed file that cannot be
+// opened is told to the sinks (inputFileFailed) and skipped. Returns the status of the
+// last path construction (0 when none was made).
+uint32_t RunAnalysis(Run& run);

@@ -12,7 +12,9 @@
 #include <cstddef>
 #include <cstdio>
 
-constexpr size_t LISTED_NAME_CAPACITY = 256;
+#include "common/limits.h"
+
+constexpr size_t LISTED_NAME_CAPACITY = TEXT_CAPACITY;
 
 class IndirectList {
  public:

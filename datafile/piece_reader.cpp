@@ -3,19 +3,12 @@
 
 #include <cstring>
 
-namespace {
-
-constexpr size_t BLOCK_SIZE = size_t{1} << 20;
-char gBlock[BLOCK_SIZE];
-
-}  // namespace
-
-PieceReader::PieceReader(FILE* file) : file_(file) {}
+PieceReader::PieceReader(FILE* file, char* block) : file_(file), block_(block) {}
 
 bool PieceReader::next(DataPiece* piece) {
   for (;;) {
     size_t available = end_ - start_;
-    const char* begin = gBlock + start_;
+    const char* begin = block_ + start_;
     size_t window = available < DATA_PIECE_MAX ? available : DATA_PIECE_MAX;
     size_t length = 0;
     if (const void* newline = memchr(begin, '\n', window)) {
@@ -34,11 +27,14 @@ bool PieceReader::next(DataPiece* piece) {
       return true;
     }
     // Fewer than 399 bytes left and no newline among them: keep them and read on.
-    memmove(gBlock, begin, available);
+    memmove(block_, begin, available);
     start_ = 0;
     end_ = available;
-    size_t got = file_ ? fread(gBlock + end_, 1, BLOCK_SIZE - end_, file_) : 0;
+    size_t got = file_ ? fread(block_ + end_, 1, PIECE_BLOCK_SIZE - end_, file_) : 0;
     end_ += got;
-    if (got == 0) atEnd_ = true;
+    if (got == 0) {
+      atEnd_ = true;
+      readError_ = file_ != nullptr && ferror(file_) != 0;
+    }
   }
 }

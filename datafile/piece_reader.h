@@ -14,17 +14,23 @@ struct DataPiece {
   size_t length;     // bytes up to the first NUL of the piece (a NUL ends its text)
 };
 
-// One reader at a time: the block buffer is shared, process-wide scratch space that
-// holds nothing between files.
+// The block buffer (PIECE_BLOCK_SIZE bytes) is given by the caller, so that one buffer
+// serves every file of a run; it holds nothing between files.
+constexpr size_t PIECE_BLOCK_SIZE = size_t{1} << 20;
+
 class PieceReader {
  public:
-  explicit PieceReader(FILE* file);
+  PieceReader(FILE* file, char* block);
   // The next piece; false at the end of the file or on a read error.
   bool next(DataPiece* piece);
+  // True when the reading stopped on a read error rather than at the end of the file.
+  bool readError() const { return readError_; }
 
  private:
   FILE* file_;
+  char* block_;
   size_t start_ = 0;  // first unread byte in the block buffer
   size_t end_ = 0;    // end of the bytes read into it
   bool atEnd_ = false;
+  bool readError_ = false;
 };

@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "common/limits.h"
+
 // Longest text field written; the reader keeps no more either.
-constexpr size_t RECORD_TEXT_MAX = 255;
+constexpr size_t RECORD_TEXT_MAX = TEXT_MAX;
 
 class RecordLine {
  public:

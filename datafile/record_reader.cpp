@@ -1,5 +1,5 @@
-// AnalyzeDataFile: turns the records of one attachment data file back into table rows,
-// the run totals, the run-wide catalogue and the size buckets, as a scan would have.
+// DataFileReader: turns the records of one attachment data file into what a scan of the
+// same databases would have told the sinks.
 #include <cstring>
 #include <string_view>
 
@@ -7,30 +7,10 @@
 #include "datafile/piece_reader.h"
 #include "datafile/record_fields.h"
 #include "estimate/catalogue.h"
-#include "estimate/records.h"
-#include "output/progress.h"
-#include "report/database_table.h"
-#include "report/listing.h"
-
-uint32_t analyzerErrorCount = 0;
 
 namespace {
 
-// Only the first well-formed HEADR of the whole run is used, even over many files.
-bool gHeaderTaken = false;
-// gDatabase holds a database whose row has not been printed yet.
-bool gDatabasePending = false;
-
 bool isType(std::string_view field, const char* type) { return field == type; }
-
-void completeDatabase(const RunOptions& options) {
-  // The listing prints only in verbose runs; without -v the walk would visit every
-  // entry for nothing.
-  catalogueWalk(gDatabase, listingMode(options), listAttachment);
-  PrintDatabaseRow(gDatabase, options.flags);
-  catalogueRelease(gDatabase);
-  resetEstimate(gDatabase);
-}
 
 // The fields of an ATTMT record after its type; false when one is missing.
 bool parseAttachment(FieldCursor& fields, AttachmentEntry* entry) {
@@ -49,135 +29,121 @@ bool parseAttachment(FieldCursor& fields, AttachmentEntry* entry) {
   return true;
 }
 
-void countAttachment(const AttachmentEntry& entry, uint64_t hash) {
-  // Run-wide first: duplicates across every database and file, and the buckets.
-  catalogueInsertHashed(gRunTotals.all, entry, hash, true);
-  catalogueInsertHashed(gDatabase, entry, hash, false);
-}
-
-void readDatabase(FieldCursor& fields, RunOptions& options) {
-  ++gRunTotals.consideredDatabases;
-  if (gDatabasePending) completeDatabase(options);
-
-  std::string_view path, size, analysed;
-  if (!fields.next(&path)) {
-    ++analyzerErrorCount;
-    return;
-  }
-  CopyRecordText(path, options.currentName);
-  if (!fields.next(&size) || !fields.next(&analysed)) {
-    // The record's attachments still follow; they go into an unnamed database.
-    ++analyzerErrorCount;
-    return;
-  }
-  uint32_t sizeKb = ParseRecordNumber(size);
-  uint32_t analysedFlag = ParseRecordNumber(analysed);
-  memcpy(gDatabase.name, options.currentName, NAME_CAPACITY);
-  gDatabase.name[NAME_CAPACITY - 1] = '\0';
-  gDatabase.sizeKb = sizeKb;
-  gDatabase.analysed = analysedFlag;
-  gRunTotals.totalDatabaseKb += sizeKb;
-  if (analysedFlag != 0) {
-    gRunTotals.all.sizeKb += sizeKb;
-    ++gRunTotals.analysedDatabases;
-  } else {
-    ++gRunTotals.skippedDatabases;
-    gRunTotals.skippedKb += sizeKb;
-  }
-  gDatabasePending = true;
-}
-
-void readHeader(FieldCursor& fields, RunOptions& options) {
-  if (gHeaderTaken) return;
-  // Each field is stored as soon as it is read; a missing later one keeps them.
-  std::string_view field;
-  if (!fields.next(&field)) {
-    ++analyzerErrorCount;
-    return;
-  }
-  CopyRecordText(field, options.currentName);
-  if (!fields.next(&field)) {
-    ++analyzerErrorCount;
-    return;
-  }
-  options.minimumSize = ParseRecordNumber(field);
-  if (!fields.next(&field)) {
-    ++analyzerErrorCount;
-    return;
-  }
-  options.percent = static_cast<uint16_t>(ParseRecordNumber(field));
-  if (!fields.next(&field)) {  // the writer's flags: read and dropped
-    ++analyzerErrorCount;
-    return;
-  }
-  gHeaderTaken = true;
-}
-
-void readFooter(FieldCursor& fields) {
-  std::string_view count;
-  if (!fields.next(&count)) {
-    ++analyzerErrorCount;
-    return;
-  }
-  gRunTotals.errorCount += ParseRecordNumber(count);
-}
+}  // namespace
 
 // A record read ahead of its turn. An ATTMT record is parsed at once, so that the
-// run-wide catalogue's memory for it can be fetched while the records before it are
-// counted (a large catalogue is otherwise bound by cache misses); any other record is
-// kept as read and handled in its turn. Parsing has no effect of its own.
-struct PendingRecord {
+// sinks can fetch the catalogue memory for it while the records before it are handled
+// (a large catalogue is otherwise bound by cache misses); any other record is kept as
+// read and handled in its turn. Parsing has no effect of its own.
+struct DataFileReader::Pending {
   enum Kind : uint8_t { ATTACHMENT, BROKEN_ATTACHMENT, OTHER } kind;
   AttachmentEntry entry;  // ATTACHMENT
   uint64_t hash;          // ATTACHMENT: its catalogue hash
   size_t length;          // OTHER: the piece
   char text[DATA_PIECE_MAX];
+
+  void take(const DataPiece& piece) {
+    FieldCursor fields(piece.text, piece.length);
+    std::string_view type;
+    if (fields.next(&type) && isType(type, "ATTMT")) {
+      if (parseAttachment(fields, &entry)) {
+        kind = ATTACHMENT;
+        hash = catalogueHash(entry);
+      } else {
+        kind = BROKEN_ATTACHMENT;
+      }
+      return;
+    }
+    kind = OTHER;
+    memcpy(text, piece.text, piece.length);
+    length = piece.length;
+  }
 };
 
-void takeRecord(const DataPiece& piece, PendingRecord* pending) {
-  FieldCursor fields(piece.text, piece.length);
-  std::string_view type;
-  if (fields.next(&type) && isType(type, "ATTMT")) {
-    if (parseAttachment(fields, &pending->entry)) {
-      pending->kind = PendingRecord::ATTACHMENT;
-      pending->hash = catalogueHash(pending->entry);
-    } else {
-      pending->kind = PendingRecord::BROKEN_ATTACHMENT;
-    }
+DataFileReader::DataFileReader(Sink& sink, Progress* progress)
+    : sink_(sink), progress_(progress), block_(new char[PIECE_BLOCK_SIZE]) {}
+
+void DataFileReader::readDatabase(FieldCursor& fields) {
+  std::string_view path, size, analysed;
+  const bool named = fields.next(&path);
+  const bool complete = named && fields.next(&size) && fields.next(&analysed);
+  if (!complete) {
+    // The record still counts as a database considered, and the one before it ends;
+    // the attachments that follow go into an unnamed database.
+    sink_.unreadableDatabaseRecord();
+    if (databasePending_) sink_.endDatabase(0);
+    ++recordErrors_;
     return;
   }
-  pending->kind = PendingRecord::OTHER;
-  memcpy(pending->text, piece.text, piece.length);
-  pending->length = piece.length;
+  if (databasePending_) sink_.endDatabase(0);
+  char name[TEXT_CAPACITY];
+  CopyRecordText(path, name);
+  sink_.beginDatabase(
+      DatabaseFound{name, ParseRecordNumber(size), ParseRecordNumber(analysed) != 0});
+  databasePending_ = true;
 }
 
-void readOtherRecord(const char* text, size_t length, RunOptions& options) {
+void DataFileReader::readHeader(FieldCursor& fields) {
+  if (headerTaken_) return;
+  // Each field is kept as soon as it is read; a missing later one keeps them.
+  std::string_view field;
+  if (!fields.next(&field)) {
+    ++recordErrors_;
+    return;
+  }
+  CopyRecordText(field, headerInput_);
+  if (!fields.next(&field)) {
+    ++recordErrors_;
+    return;
+  }
+  headerMinimumSize_ = ParseRecordNumber(field);
+  if (!fields.next(&field)) {
+    ++recordErrors_;
+    return;
+  }
+  sink_.header(RunHeader{headerInput_, headerMinimumSize_,
+                         static_cast<uint16_t>(ParseRecordNumber(field)), 0});
+  if (!fields.next(&field)) {  // the writer's flags: read and dropped
+    ++recordErrors_;
+    return;
+  }
+  headerTaken_ = true;
+}
+
+void DataFileReader::readFooter(FieldCursor& fields) {
+  std::string_view count;
+  if (!fields.next(&count)) {
+    ++recordErrors_;
+    return;
+  }
+  sink_.footer(ParseRecordNumber(count));
+}
+
+void DataFileReader::readOther(const char* text, size_t length) {
   FieldCursor fields(text, length);
   std::string_view type;
   if (!fields.next(&type)) {
-    ++analyzerErrorCount;
+    ++recordErrors_;
   } else if (isType(type, "DBASE")) {
-    readDatabase(fields, options);
+    readDatabase(fields);
   } else if (isType(type, "HEADR")) {
-    readHeader(fields, options);
+    readHeader(fields);
   } else if (isType(type, "FOOTR")) {
     readFooter(fields);
   } else {
-    ++analyzerErrorCount;  // unknown word, an empty line, a type with more letters
+    ++recordErrors_;  // unknown word, an empty line, a type with more letters
   }
 }
 
-}  // namespace
-
-int AnalyzeDataFile(RunOptions& options, FILE* file) {
-  gDatabasePending = false;
-  PieceReader reader(file);
+bool DataFileReader::AnalyzeDataFile(FILE* file) {
+  databasePending_ = false;
+  PieceReader reader(file, block_.get());
   DataPiece piece;
-  ProgressDataFile(file);
-  // Up to two records are read ahead of the one counted: the catalogue slot of the
+  if (progress_ != nullptr) progress_->dataFile(file);
+  // Up to two records are read ahead of the one handled: the catalogue slot of the
   // farther one and the entries of the nearer one are on their way meanwhile.
   constexpr size_t AHEAD = 3;
-  PendingRecord ring[AHEAD];
+  Pending ring[AHEAD];
   size_t head = 0;
   size_t queued = 0;
   bool more = true;
@@ -185,48 +151,37 @@ int AnalyzeDataFile(RunOptions& options, FILE* file) {
     while (more && queued < AHEAD) {
       more = reader.next(&piece);
       if (!more) break;
-      PendingRecord& taken = ring[(head + queued++) % AHEAD];
-      takeRecord(piece, &taken);
-      if (taken.kind == PendingRecord::ATTACHMENT) {
-        cataloguePrefetch(gRunTotals.all, taken.hash, false);
-      }
+      Pending& taken = ring[(head + queued++) % AHEAD];
+      taken.take(piece);
+      if (taken.kind == Pending::ATTACHMENT) sink_.prefetch(taken.hash, false);
     }
     if (queued == 0) break;
-    const PendingRecord& next = ring[(head + 1) % AHEAD];
-    if (queued > 1 && next.kind == PendingRecord::ATTACHMENT) {
-      cataloguePrefetch(gRunTotals.all, next.hash, true);
-    }
-    PendingRecord& current = ring[head];
+    const Pending& next = ring[(head + 1) % AHEAD];
+    if (queued > 1 && next.kind == Pending::ATTACHMENT) sink_.prefetch(next.hash, true);
+    Pending& current = ring[head];
     switch (current.kind) {
-      case PendingRecord::ATTACHMENT:
-        countAttachment(current.entry, current.hash);
+      case Pending::ATTACHMENT:
+        sink_.attachment(AttachmentFound{current.entry, current.hash});
         break;
-      case PendingRecord::BROKEN_ATTACHMENT:
-        ++analyzerErrorCount;
+      case Pending::BROKEN_ATTACHMENT:
+        ++recordErrors_;
         break;
-      case PendingRecord::OTHER:
-        readOtherRecord(current.text, current.length, options);
+      case Pending::OTHER:
+        readOther(current.text, current.length);
         break;
     }
-    ProgressRecordRead();
+    if (progress_ != nullptr) progress_->recordRead();
     head = (head + 1) % AHEAD;
     --queued;
   }
-  ProgressDataFile(nullptr);
+  if (progress_ != nullptr) progress_->dataFile(nullptr);
 
-  if (gDatabasePending) {
-    completeDatabase(options);
+  if (databasePending_) {
+    sink_.endDatabase(0);
   } else {
     // Attachments after no DBASE (or a broken one) belong to no row.
-    catalogueRelease(gDatabase);
-    resetEstimate(gDatabase);
+    sink_.discardDatabase();
   }
-  gDatabasePending = false;
-  return 0;
-}
-
-void resetAnalyzerState() {
-  analyzerErrorCount = 0;
-  gHeaderTaken = false;
-  gDatabasePending = false;
+  databasePending_ = false;
+  return !reader.readError();
 }

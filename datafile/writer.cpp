@@ -1,42 +1,33 @@
 // The record writers of the attachment data file and their failure flag.
 #include "datafile/writer.h"
 
-#include <cstdio>
-
 #include "datafile/record_line.h"
-#include "output/run_files.h"
 
 namespace {
 
-bool gWriteFailed = false;
-
-void emit(RecordLine& line) {
-  if (!line.writeTo(gRunFiles.dataFile)) gWriteFailed = true;
-}
+bool emit(RecordLine& line, FILE* file) { return line.writeTo(file); }
 
 }  // namespace
 
-void WriteHeaderRecord(const RunOptions& options) {
-  if (gRunFiles.dataFile == nullptr) return;
+void DataFileWriter::WriteHeaderRecord(const char* input, uint32_t minimumSize,
+                                       uint16_t percent, uint16_t flags) {
   RecordLine line("HEADR");
-  line.text(options.databasePath);  // an empty input path is written as " "
-  line.number(options.minimumSize);
-  line.number(options.percent);
-  line.number(options.flags);
-  emit(line);
+  line.text(input);  // an empty input path is written as " "
+  line.number(minimumSize);
+  line.number(percent);
+  line.number(flags);
+  if (!emit(line, file_)) failed_ = true;
 }
 
-void WriteDatabaseRecord(const char* path, uint32_t sizeKb, uint32_t analysed) {
-  if (gRunFiles.dataFile == nullptr) return;
+void DataFileWriter::WriteDatabaseRecord(const char* path, uint32_t sizeKb, uint32_t analysed) {
   RecordLine line("DBASE");
   line.text(path);
   line.number(sizeKb);
   line.number(analysed);
-  emit(line);
+  if (!emit(line, file_)) failed_ = true;
 }
 
-void WriteAttachmentRecord(const AttachmentEntry& entry) {
-  if (gRunFiles.dataFile == nullptr) return;
+void DataFileWriter::WriteAttachmentRecord(const AttachmentEntry& entry) {
   RecordLine line("ATTMT");
   line.number(entry.key);
   line.text(entry.name);
@@ -44,20 +35,13 @@ void WriteAttachmentRecord(const AttachmentEntry& entry) {
   line.number(entry.fileSize);
   line.number(entry.storedSize);
   line.number(entry.compressionType);
-  emit(line);
+  if (!emit(line, file_)) failed_ = true;
 }
 
-void WriteFooterRecord(uint32_t errorCount) {
-  if (gRunFiles.dataFile == nullptr) return;
+void DataFileWriter::WriteFooterRecord(uint32_t errorCount) {
   RecordLine line("FOOTR");
   line.number(errorCount);
-  emit(line);
+  if (!emit(line, file_)) failed_ = true;
   // Buffered records may not have reached the file yet; find out now, not at fclose.
-  if (fflush(gRunFiles.dataFile) != 0) gWriteFailed = true;
+  if (fflush(file_) != 0) failed_ = true;
 }
-
-bool dataFileWriteFailed() {
-  return gWriteFailed || (gRunFiles.dataFile != nullptr && ferror(gRunFiles.dataFile));
-}
-
-void resetDataFileWriter() { gWriteFailed = false; }

@@ -2,8 +2,6 @@
 // fields separated by '*', numbers as "%d" of their 32-bit values (so 2^31 and more
 // appear negative and read back as the same bits); 16-bit values are widened unsigned.
 //
-// Every writer writes only while gRunFiles.dataFile is open.
-//
 // Text fields (the HEADR input, database paths, attachment names) are written so that
 // every record reads back as written:
 //  - '*', CR and LF would shift the fields or split the record: each such byte is
@@ -15,22 +13,32 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
-#include "estimate/records.h"
-#include "startup/run_options.h"
+#include "estimate/attachment_entry.h"
 
-// "VELKEST_<date and time>.csv" with the characters ",*\/:; ?<>|" replaced by '_'.
+// "VELKEST_<date and time>.csv" with the characters ",*\\/:; ?<>|" replaced by '_'.
 // out is always terminated (cut to size-1). The caller makes the full path of it.
 void MakeDataFileName(char* out, size_t size);
 
-void WriteHeaderRecord(const RunOptions& options);
-void WriteDatabaseRecord(const char* path, uint32_t sizeKb, uint32_t analysed);
-void WriteAttachmentRecord(const AttachmentEntry& entry);
-// The last record of a run; also flushes the file so that a failure of the buffered
-// writes shows in dataFileWriteFailed before the driver closes it.
-void WriteFooterRecord(uint32_t errorCount);
+// Writes the records of one data file. The file is not owned.
+class DataFileWriter {
+ public:
+  explicit DataFileWriter(FILE* file) : file_(file) {}
 
-// True once any record could not be written completely (short write, stream error or
-// failed flush) since the last reset; the driver reports it and fails the run.
-bool dataFileWriteFailed();
-void resetDataFileWriter();
+  void WriteHeaderRecord(const char* input, uint32_t minimumSize, uint16_t percent,
+                         uint16_t flags);
+  void WriteDatabaseRecord(const char* path, uint32_t sizeKb, uint32_t analysed);
+  void WriteAttachmentRecord(const AttachmentEntry& entry);
+  // The last record of a run; also flushes the file so that a failure of the buffered
+  // writes shows in failed() before the file is closed.
+  void WriteFooterRecord(uint32_t errorCount);
+
+  // True once any record could not be written completely (short write, stream error or
+  // failed flush); the run then reports it and fails.
+  bool failed() const { return failed_ || ferror(file_) != 0; }
+
+ private:
+  FILE* file_;
+  bool failed_ = false;
+};

@@ -44,7 +44,7 @@ uint32_t tokenValue(const char* begin, const char* end) {
 
 }  // namespace
 
-bool applyBucketLimits(const char* text) {
+bool applyBucketLimits(SizeBucketTable& buckets, const char* text) {
   if (text == nullptr) return false;
   uint32_t values[LIMIT_VALUES] = {};
   int found = 0;
@@ -63,13 +63,13 @@ bool applyBucketLimits(const char* text) {
   }
   // Increasing, so the last value is the largest.
   if (values[LIMIT_VALUES - 1] >= FIRST_TOO_LARGE_KB) return false;
-  for (int row = 0; row < LIMIT_VALUES; ++row) gBuckets.rows[row].limit = values[row] * 1024u;
-  gBuckets.rows[LIMIT_VALUES].limit = 0;
+  for (int row = 0; row < LIMIT_VALUES; ++row) buckets.rows[row].limit = values[row] * 1024u;
+  buckets.rows[LIMIT_VALUES].limit = 0;
   return true;
 }
 
-void loadBucketLimits() {
+void loadBucketLimits(SizeBucketTable& buckets) {
   char text[256] = {};
   RtEnvString("VELKEST_BUCKETS", text, sizeof text);
-  applyBucketLimits(text);
+  applyBucketLimits(buckets, text);
 }

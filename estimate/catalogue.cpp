@@ -14,8 +14,6 @@
 #include <cstring>
 #include <new>
 
-#include "estimate/records.h"
-
 namespace {
 
 constexpr uint32_t NO_ENTRY = 0xFFFFFFFFu;
@@ -259,42 +257,31 @@ uint64_t catalogueHash(const AttachmentEntry& entry) {
                 storedNameLength(entry));
 }
 
-void cataloguePrefetch(const DatabaseEstimate& record, uint64_t hash, bool entries) {
-  if (const CatalogueIndex* index = record.catalogue.index.get())
-    index->prefetch(hash, entries);
+void cataloguePrefetch(const AttachmentCatalogue& catalogue, uint64_t hash, bool entries) {
+  if (const CatalogueIndex* index = catalogue.index.get()) index->prefetch(hash, entries);
 }
 
-void catalogueInsert(DatabaseEstimate& record, const AttachmentEntry& entry,
-                     bool countBuckets) {
-  catalogueInsertHashed(record, entry, catalogueHash(entry), countBuckets);
-}
-
-void catalogueInsertHashed(DatabaseEstimate& record, const AttachmentEntry& entry,
-                           uint64_t hash, bool countBuckets) {
-  const uint32_t storedSize = entry.storedSize;
-  countRuleA(record, entry);
-  if (storedSize < gRunTotals.minObjectSize) return;
-
+CatalogueResult catalogueInsert(AttachmentCatalogue& catalogue, const AttachmentEntry& entry,
+                                uint64_t hash) {
   const uint32_t nameBytes = storedNameLength(entry);
-  AttachmentCatalogue& catalogue = record.catalogue;
-  Record* match = catalogue.index ? catalogue.index->find(entry, nameBytes, hash) : nullptr;
-  if (match != nullptr) {
-    match->refCount += 1;
-    countDuplicate(record, storedSize);
+  if (catalogue.index) {
+    if (Record* match = catalogue.index->find(entry, nameBytes, hash)) {
+      match->refCount += 1;
+      return CatalogueResult::Duplicate;
+    }
   } else {
-    // Counted as a first occurrence even when it cannot be catalogued for want of
-    // memory; a later copy then counts as new again.
-    countFirstOccurrence(record, storedSize);
-    if (!catalogue.index) catalogue.index.reset(new (std::nothrow) CatalogueIndex);
-    if (catalogue.index) catalogue.index->add(entry, nameBytes, hash);
+    catalogue.index.reset(new (std::nothrow) CatalogueIndex);
   }
-  if (countBuckets) countBucket(storedSize, match == nullptr);
+  if (catalogue.index && catalogue.index->add(entry, nameBytes, hash))
+    return CatalogueResult::FirstSeen;
+  return CatalogueResult::NotStored;
 }
 
-void catalogueWalk(const DatabaseEstimate& record, uint32_t mode, CatalogueVisitor visit) {
+void catalogueWalk(const AttachmentCatalogue& catalogue, uint32_t mode,
+                   const CatalogueVisitor& visit) {
   // Only a verbose listing prints anything, so other walks have nothing to do.
-  if ((mode & 1u) == 0 || visit == nullptr) return;
-  const CatalogueIndex* index = record.catalogue.index.get();
+  if ((mode & 1u) == 0 || !visit) return;
+  const CatalogueIndex* index = catalogue.index.get();
   if (index == nullptr || index->size() == 0) return;
   const uint32_t count = index->size();
 
@@ -323,7 +310,7 @@ void catalogueWalk(const DatabaseEstimate& record, uint32_t mode, CatalogueVisit
     view.storedSize = r.storedSize;
     view.compressionType = r.compressionType;
     view.refCount = r.refCount;
-    visit(record, view, mode);
+    visit(view);
   };
   if (sorted) {
     for (uint32_t n = 0; n < count; ++n) {
@@ -337,4 +324,4 @@ void catalogueWalk(const DatabaseEstimate& record, uint32_t mode, CatalogueVisit
   free(refs);
 }
 
-void catalogueRelease(DatabaseEstimate& record) { record.catalogue.index.reset(); }
+void catalogueRelease(AttachmentCatalogue& catalogue) { catalogue.index.reset(); }

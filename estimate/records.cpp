@@ -1,12 +1,8 @@
-// The process-wide statistics records, their reset, and the counting rules that are
-// the only way the statistics change.
+// The statistics records, their reset, and the counting rules that are the only way
+// the statistics change.
 #include "estimate/records.h"
 
 #include <cstring>
-
-DatabaseEstimate gDatabase;
-RunTotals gRunTotals;
-SizeBucketTable gBuckets;
 
 const CompressionTypeName CompressionTypeNames[4] = {
     {0, "None"},
@@ -40,36 +36,37 @@ void resetEstimate(DatabaseEstimate& record) {
   record.analysed = 0;
 }
 
-void prepareRunTotals(const char* label) {
-  catalogueRelease(gRunTotals.all);
-  resetEstimate(gRunTotals.all);
-  gRunTotals.all.analysed = 1;
-  size_t length = strnlen(label, sizeof gRunTotals.all.name - 1);
-  memcpy(gRunTotals.all.name, label, length);
-  gRunTotals.all.name[length] = '\0';
+void resetRunTotals(RunTotals& totals) {
+  catalogueRelease(totals.all.catalogue);
+  resetEstimate(totals.all);
+  totals.analysedDatabases = 0;
+  totals.totalDatabaseKb = 0;
+  totals.skippedKb = 0;
+  totals.errorCount = 0;
+  totals.consideredDatabases = 0;
+  totals.skippedDatabases = 0;
+  totals.minObjectSize = 0;
 }
 
-void resetEstimateState() {
-  catalogueRelease(gDatabase);
-  catalogueRelease(gRunTotals.all);
-  resetEstimate(gDatabase);
-  resetEstimate(gRunTotals.all);
-  gRunTotals.analysedDatabases = 0;
-  gRunTotals.totalDatabaseKb = 0;
-  gRunTotals.skippedKb = 0;
-  gRunTotals.errorCount = 0;
-  gRunTotals.consideredDatabases = 0;
-  gRunTotals.skippedDatabases = 0;
-  gRunTotals.minObjectSize = 0;
+void prepareRunTotals(RunTotals& totals, const char* label) {
+  catalogueRelease(totals.all.catalogue);
+  resetEstimate(totals.all);
+  totals.all.analysed = 1;
+  size_t length = strnlen(label, sizeof totals.all.name - 1);
+  memcpy(totals.all.name, label, length);
+  totals.all.name[length] = '\0';
+}
+
+void resetBuckets(SizeBucketTable& buckets) {
   for (int row = 0; row < BUCKET_COUNT; ++row) {
-    gBuckets.rows[row] = SizeBucket{};
-    gBuckets.rows[row].limit = DEFAULT_LIMITS[row];
+    buckets.rows[row] = SizeBucket{};
+    buckets.rows[row].limit = DEFAULT_LIMITS[row];
   }
 }
 
-int bucketFor(uint32_t storedSize) {
+int bucketFor(const SizeBucketTable& buckets, uint32_t storedSize) {
   for (int row = 0; row < BUCKET_COUNT; ++row) {
-    if (gBuckets.rows[row].limit > storedSize) return row;
+    if (buckets.rows[row].limit > storedSize) return row;
   }
   return BUCKET_COUNT - 1;
 }
@@ -92,9 +89,36 @@ void countDuplicate(DatabaseEstimate& record, uint32_t storedSize) {
   record.duplicateKb += kilobytes(storedSize);
 }
 
-void countBucket(uint32_t storedSize, bool firstOccurrence) {
-  SizeBucket& row = gBuckets.rows[bucketFor(storedSize)];
+void countBucket(SizeBucketTable& buckets, uint32_t storedSize, bool firstOccurrence) {
+  SizeBucket& row = buckets.rows[bucketFor(buckets, storedSize)];
   row.count += 1;
   row.kb += kilobytes(storedSize);
   if (firstOccurrence) row.uniqueKb += kilobytes(storedSize);
+}
+
+CatalogueResult countAttachment(DatabaseEstimate& record, const AttachmentEntry& entry,
+                                uint64_t hash, uint32_t minObjectSize,
+                                SizeBucketTable* buckets) {
+  const uint32_t storedSize = entry.storedSize;
+  countRuleA(record, entry);
+  if (storedSize < minObjectSize) return CatalogueResult::FirstSeen;
+  const CatalogueResult found = catalogueInsert(record.catalogue, entry, hash);
+  const bool first = found != CatalogueResult::Duplicate;
+  // An entry that could not be catalogued still counts as a first occurrence; a later
+  // copy of it then counts as new again.
+  if (first) {
+    countFirstOccurrence(record, storedSize);
+  } else {
+    countDuplicate(record, storedSize);
+  }
+  if (buckets != nullptr) countBucket(*buckets, storedSize, first);
+  return found;
+}
+
+void countAttachmentUncatalogued(DatabaseEstimate& record, const AttachmentEntry& entry,
+                                 uint32_t minObjectSize, SizeBucketTable* buckets) {
+  countRuleA(record, entry);
+  if (entry.storedSize < minObjectSize) return;
+  countFirstOccurrence(record, entry.storedSize);
+  if (buckets != nullptr) countBucket(*buckets, entry.storedSize, true);
 }

@@ -2,25 +2,14 @@
 //
 // Every counter and size is unsigned 32-bit and wraps like one. Kilobyte sums add each
 // attachment's storedSize >> 10 (truncated) before summing, so attachments under
-// 1024 bytes add to counts only. The records are process-wide (gDatabase, gRunTotals,
-// gBuckets), reset between databases and between in-process runs, never reallocated.
+// 1024 bytes add to counts only. The records belong to whoever counts (the counting
+// sink of a run); they are reset between databases, never reallocated.
 #pragma once
 
 #include <cstdint>
 
+#include "estimate/attachment_entry.h"
 #include "estimate/catalogue.h"
-
-constexpr uint32_t NAME_CAPACITY = 256;  // names and paths keep at most 255 bytes
-
-struct AttachmentEntry {
-  uint32_t key;              // nameLength + fileSize, 32-bit wrapping
-  char name[NAME_CAPACITY];  // terminated; at most 255 bytes of the stored name
-  uint32_t nameLength;       // as the descriptor declares it
-  uint32_t fileSize;         // bytes, as declared
-  uint32_t storedSize;       // bytes the object occupies in the database
-  uint16_t compressionType;  // 0..3 named; other values kept as they come
-  uint32_t refCount;         // 0 when handed to the catalogue
-};
 
 struct DatabaseEstimate {
   char name[NAME_CAPACITY];
@@ -68,27 +57,25 @@ struct CompressionTypeName {
 };
 extern const CompressionTypeName CompressionTypeNames[4];
 
-extern DatabaseEstimate gDatabase;  // the per-database record
-extern RunTotals gRunTotals;
-extern SizeBucketTable gBuckets;
-
 // Zeroes every field but the catalogue (name empty). The catalogue must be empty.
 void resetEstimate(DatabaseEstimate& record);
+// Zeroes the run-wide figures (releasing the run-wide catalogue).
+void resetRunTotals(RunTotals& totals);
 // Starts the run-wide record of a multi-database run: its catalogue released, every
 // field zeroed, marked analysed, named by label (at most 255 bytes kept).
-void prepareRunTotals(const char* label);
-// Releases all catalogues, zeroes every record and restores the default limits.
-void resetEstimateState();
+void prepareRunTotals(RunTotals& totals, const char* label);
+// Zeroes every bucket and restores the default limits.
+void resetBuckets(SizeBucketTable& buckets);
 
-// Replaces the default limits when VELKEST_BUCKETS (read with RtEnvString) holds ten
-// strictly increasing kilobyte values; otherwise keeps the limits silently. Values of
-// 4194304 KB or more are refused (their byte limit would not fit 32 bits), as are
-// negative values, which convert to such large patterns.
-void loadBucketLimits();
+// Replaces the limits when VELKEST_BUCKETS (read with RtEnvString) holds ten strictly
+// increasing kilobyte values; otherwise keeps the limits silently. Values of 4194304 KB
+// or more are refused (their byte limit would not fit 32 bits), as are negative values,
+// which convert to such large patterns.
+void loadBucketLimits(SizeBucketTable& buckets);
 // Same rule on a given text (the setting's value); true when the limits changed.
-bool applyBucketLimits(const char* text);
+bool applyBucketLimits(SizeBucketTable& buckets, const char* text);
 // Row index 0..10 for a stored size.
-int bucketFor(uint32_t storedSize);
+int bucketFor(const SizeBucketTable& buckets, uint32_t storedSize);
 
 // Counting rules. S is entry.storedSize.
 void countRuleA(DatabaseEstimate& record, const AttachmentEntry& entry);
@@ -96,4 +83,17 @@ void countRuleA(DatabaseEstimate& record, const AttachmentEntry& entry);
 void countFirstOccurrence(DatabaseEstimate& record, uint32_t storedSize);
 void countDuplicate(DatabaseEstimate& record, uint32_t storedSize);
 // Bucket rule for one candidate of the run.
-void countBucket(uint32_t storedSize, bool firstOccurrence);
+void countBucket(SizeBucketTable& buckets, uint32_t storedSize, bool firstOccurrence);
+
+// Counts one attachment into record by every rule: A always; for a store candidate
+// (storedSize >= minObjectSize) the catalogue tells a first occurrence (B, D) from a
+// duplicate (B, C), and with buckets the bucket rule follows. hash is
+// catalogueHash(entry). An entry the catalogue could not store (memory ran out) counts
+// as a first occurrence and is returned as NotStored.
+CatalogueResult countAttachment(DatabaseEstimate& record, const AttachmentEntry& entry,
+                                uint64_t hash, uint32_t minObjectSize,
+                                SizeBucketTable* buckets);
+// The same rules when duplicates are not looked for (the data file is being written,
+// and an analysis of it will find them): every candidate is a first occurrence.
+void countAttachmentUncatalogued(DatabaseEstimate& record, const AttachmentEntry& entry,
+                                 uint32_t minObjectSize, SizeBucketTable* buckets);

@@ -8,39 +8,51 @@
 // the end of the run. The counting hooks cost one test of a flag while it is off.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
-struct ProgressState {
-  bool active = false;       // drawing was decided on for this run
-  uint32_t databases = 0;    // databases done (scanned, passed over or failed)
-  uint32_t attachments = 0;  // attachments counted
-  uint32_t records = 0;      // data-file records read
-  uint32_t nextCheck = 0;    // count at which the clock is looked at again
+class Progress {
+ public:
+  // Decides, once the run's files are open, whether this run shows progress: console is
+  // where console text goes, reportToFile whether the report goes to a file.
+  void start(FILE* console, bool reportToFile);
+  // Clears the line for good (end of the run).
+  void end();
+  // Clears a drawn line so that console text can follow; the next update redraws it.
+  void clear();
+
+  void databaseDone();
+  // The data file the analyzer reads from now on (its size is shown with the position);
+  // nullptr once it is read, before it is closed.
+  void dataFile(FILE* file);
+
+  void attachmentCounted() {
+    if (active_ && ++attachments_ >= nextCheck_) tick();
+  }
+  void recordRead() {
+    if (active_ && ++records_ >= nextCheck_) tick();
+  }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  // Slow path of the counting hooks: redraws when enough time has passed.
+  void tick();
+  void draw(Clock::time_point now);
+  std::string text(double seconds) const;
+  uint32_t currentCount() const { return analysing_ ? records_ : attachments_; }
+
+  bool active_ = false;       // drawing was decided on for this run
+  uint32_t databases_ = 0;    // databases done (scanned, passed over or failed)
+  uint32_t attachments_ = 0;  // attachments counted
+  uint32_t records_ = 0;      // data-file records read
+  uint32_t nextCheck_ = 0;    // count at which the clock is looked at again
+  Clock::time_point start_{};
+  Clock::time_point lastDraw_{};
+  bool drawnOnce_ = false;
+  size_t shownWidth_ = 0;     // characters of the line now on the terminal (0: none)
+  bool analysing_ = false;    // a data file was read: records, not databases
+  FILE* dataFile_ = nullptr;  // the data file being read now, if any
+  long long dataFileBytes_ = -1;
 };
-
-extern ProgressState gProgress;
-
-// Decides, once the run's files are open, whether this run shows progress.
-void ProgressStart();
-// Clears the line for good (end of the run).
-void ProgressEnd();
-// Clears a drawn line so that console text can follow; the next update redraws it.
-void ProgressClear();
-
-void ProgressDatabaseDone();
-// The data file the analyzer reads from now on (its size is shown with the position);
-// nullptr once it is read, before it is closed.
-void ProgressDataFile(FILE* file);
-
-// Slow path of the counting hooks: redraws when enough time has passed.
-void progressTick();
-
-inline void ProgressAttachmentCounted() {
-  if (gProgress.active && ++gProgress.attachments >= gProgress.nextCheck) progressTick();
-}
-inline void ProgressRecordRead() {
-  if (gProgress.active && ++gProgress.records >= gProgress.nextCheck) progressTick();
-}
-
-void resetProgress();

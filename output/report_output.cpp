@@ -5,23 +5,21 @@
 #include <cstdarg>
 #include <cstdlib>
 
-#include "output/run_files.h"
+#include "output/progress.h"
 
 namespace {
 
 constexpr size_t MESSAGE_CAPACITY = 256;
 
-bool gWriteFailed = false;
-
-void writeText(FILE* stream, const char* text, size_t length) {
+void writeText(ReportOutput& out, FILE* stream, const char* text, size_t length) {
   if (stream == nullptr || length == 0) return;
   size_t written = fwrite(text, 1, length, stream);
-  if (written != length || ferror(stream)) gWriteFailed = true;
+  if (written != length || ferror(stream)) out.writeFailed = true;
 }
 
 // Formats into the message buffer; a longer message is formatted again into a heap
 // buffer of its exact size so it is written whole, never cut and never overrun.
-void formatAndWrite(FILE* stream, const char* format, va_list args) {
+void formatAndWrite(ReportOutput& out, FILE* stream, const char* format, va_list args) {
   char buffer[MESSAGE_CAPACITY];
   va_list again;
   va_copy(again, args);
@@ -32,49 +30,44 @@ void formatAndWrite(FILE* stream, const char* format, va_list args) {
   }
   size_t length = static_cast<size_t>(needed);
   if (length < sizeof buffer) {
-    writeText(stream, buffer, length);
+    writeText(out, stream, buffer, length);
     va_end(again);
     return;
   }
   char* large = static_cast<char*>(malloc(length + 1));
   if (large == nullptr) {
     // Without memory for the whole text, the first part is still better than nothing.
-    writeText(stream, buffer, sizeof buffer - 1);
+    writeText(out, stream, buffer, sizeof buffer - 1);
     va_end(again);
     return;
   }
   int second = vsnprintf(large, length + 1, format, again);
   va_end(again);
   if (second >= 0)
-    writeText(stream, large,
+    writeText(out, stream, large,
               static_cast<size_t>(second) < length ? static_cast<size_t>(second) : length);
   free(large);
 }
 
 }  // namespace
 
-void ReportPrintf(const char* format, ...) {
-  FILE* stream = gRunFiles.outputFile != nullptr ? gRunFiles.outputFile : gConsole;
+void ReportPrintf(ReportOutput& out, const char* format, ...) {
+  FILE* stream = out.file != nullptr ? out.file : out.console;
   va_list args;
   va_start(args, format);
-  formatAndWrite(stream, format, args);
+  formatAndWrite(out, stream, format, args);
   va_end(args);
 }
 
-void ConsolePrintf(const char* format, ...) {
+void ConsolePrintf(ReportOutput& out, const char* format, ...) {
+  if (out.progress != nullptr) out.progress->clear();
   va_list args;
   va_start(args, format);
-  formatAndWrite(gConsole, format, args);
+  formatAndWrite(out, out.console, format, args);
   va_end(args);
 }
 
-void ReportFlush() {
-  if (gRunFiles.outputFile == nullptr) return;
-  if (fflush(gRunFiles.outputFile) != 0) gWriteFailed = true;
+void ReportFlush(ReportOutput& out) {
+  if (out.file == nullptr) return;
+  if (fflush(out.file) != 0) out.writeFailed = true;
 }
-
-bool reportWriteFailed() { return gWriteFailed; }
-
-void noteWriteFailure() { gWriteFailed = true; }
-
-void resetReportOutput() { gWriteFailed = false; }

@@ -1,25 +1,34 @@
 // Report output and fixed-width line building, used by every report.
 //
-// ReportPrintf sends report text to exactly one place: the -o file when it is open,
-// the console otherwise. ConsolePrintf always writes to the console. Neither cuts long
-// messages. Write failures are remembered (reportWriteFailed) so that the run can say
-// so and end with a failing status instead of reporting success.
+// ReportPrintf sends report text to exactly one place: the report file when one is
+// open, the console otherwise. ConsolePrintf always writes to the console, after
+// clearing a progress line drawn there. Neither cuts long messages. Write failures are
+// remembered (writeFailed) so that the run can say so and end with a failing status
+// instead of reporting success.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 
-void ReportPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void ConsolePrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+class Progress;
 
-// Flushes the -o file when it is open (after each database of a walk).
-void ReportFlush();
+// Where one run's report text goes. The streams are not owned.
+struct ReportOutput {
+  FILE* console = stdout;        // lines that always go to the console
+  FILE* file = nullptr;          // the report file (-o) while it is open
+  Progress* progress = nullptr;  // cleared before console text, when there is one
+  bool writeFailed = false;      // a write to the report or the console failed
 
-// True once a write to the report destination or the console failed.
-bool reportWriteFailed();
-// Records a write failure found elsewhere (fclose, fflush of a run file).
-void noteWriteFailure();
-void resetReportOutput();
+  bool toFile() const { return file != nullptr; }
+};
+
+void ReportPrintf(ReportOutput& out, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
+void ConsolePrintf(ReportOutput& out, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
+
+// Flushes the report file when it is open (after each database of a walk).
+void ReportFlush(ReportOutput& out);
 
 // SizeUnit codes of FormatSize.
 constexpr uint16_t SIZE_BYTES = 0;        // bytes, "%3.1f"

@@ -5,10 +5,7 @@
 #include <cstring>
 
 #include "output/report_output.h"
-#include "output/run_files.h"
-#include "startup/run_options.h"
-
-bool tableHeaderPending = false;
+#include "run/run_settings.h"
 
 namespace {
 
@@ -55,15 +52,16 @@ void placeCount(char* row, const TableLayout& layout, uint32_t count, int32_t co
 
 }  // namespace
 
-void PrintDatabaseRow(const DatabaseEstimate& record, uint16_t flags) {
+void PrintDatabaseRow(ReportOutput& out, bool& headerPending, const DatabaseEstimate& record,
+                      uint16_t flags) {
   // The layout follows the report's destination: the output file has room for a wider
   // name column.
-  const TableLayout& layout = gRunFiles.outputFile != nullptr ? kFileLayout : kConsoleLayout;
+  const TableLayout& layout = out.toFile() ? kFileLayout : kConsoleLayout;
 
-  if ((flags & FLAG_VERBOSE) != 0 || tableHeaderPending) {
-    ReportPrintf("\n");
-    for (const char* line : layout.header) ReportPrintf("%s", line);
-    tableHeaderPending = false;
+  if ((flags & FLAG_VERBOSE) != 0 || headerPending) {
+    ReportPrintf(out, "\n");
+    for (const char* line : layout.header) ReportPrintf(out, "%s", line);
+    headerPending = false;
   }
 
   char row[100];
@@ -96,5 +94,5 @@ void PrintDatabaseRow(const DatabaseEstimate& record, uint16_t flags) {
     placeSize(row, layout, record.uniqueKb, 71);
   }
 
-  ReportPrintf("%s\n", row);
+  ReportPrintf(out, "%s\n", row);
 }

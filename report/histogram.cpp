@@ -13,12 +13,12 @@ constexpr const char* kRule =
 
 }  // namespace
 
-void computeBucketTotals(uint32_t storedKb) {
+void computeBucketTotals(SizeBucketTable& buckets, uint32_t storedKb) {
   const float total = static_cast<float>(storedKb) / 1024.0f;
   uint32_t countFromHere = 0;
   uint32_t uniqueKbFromHere = 0;
   for (int i = BUCKET_COUNT - 1; i >= 0; --i) {
-    SizeBucket& bucket = gBuckets.rows[i];
+    SizeBucket& bucket = buckets.rows[i];
     countFromHere += bucket.count;
     uniqueKbFromHere += bucket.uniqueKb;
     bucket.countFromHere = countFromHere;
@@ -28,9 +28,9 @@ void computeBucketTotals(uint32_t storedKb) {
   }
 }
 
-uint32_t chartFullScale() {
+uint32_t chartFullScale(const SizeBucketTable& buckets) {
   uint32_t scale = 20;
-  for (const SizeBucket& bucket : gBuckets.rows) {
+  for (const SizeBucket& bucket : buckets.rows) {
     if (bucket.count > scale) scale = bucket.count;
   }
   return scale;
@@ -47,31 +47,32 @@ uint32_t stackHeight(uint32_t count, uint32_t fullScale) {
   return static_cast<uint32_t>(height - 1 < 30 ? height - 1 : 30);
 }
 
-void PrintSizeHistogram() {
-  const uint32_t storedKb = gRunTotals.all.storedKb;
+void PrintSizeHistogram(ReportOutput& out, SizeBucketTable& buckets, uint32_t storedKb) {
   if (storedKb == 0) return;
 
-  computeBucketTotals(storedKb);
-  const uint32_t fullScale = chartFullScale();
+  computeBucketTotals(buckets, storedKb);
+  const uint32_t fullScale = chartFullScale(buckets);
 
-  ReportPrintf("\n");
-  ReportPrintf("%s", kRule);
+  ReportPrintf(out, "\n");
+  ReportPrintf(out, "%s", kRule);
   ReportPrintf(
-      "|                 Size Distribution of All Attachments Found                 |\n");
-  ReportPrintf("%s", kRule);
+      out, "|                 Size Distribution of All Attachments Found                 |\n");
+  ReportPrintf(out, "%s", kRule);
 
-  printChartLines(fullScale);
+  printChartLines(out, buckets, fullScale);
   ReportPrintf(
-      "|      |      |      |      |      |      |      |      |      |      |      |\n");
-  ReportPrintf("%s", kRule);
-  printShareLine();
-  ReportPrintf("%s", kRule);
-  printLabelLine();
-  ReportPrintf("%s", kRule);
+      out, "|      |      |      |      |      |      |      |      |      |      |      |\n");
+  ReportPrintf(out, "%s", kRule);
+  printShareLine(out, buckets);
+  ReportPrintf(out, "%s", kRule);
+  printLabelLine(out, buckets);
+  ReportPrintf(out, "%s", kRule);
 
-  ReportPrintf("\n- Histogram shows the number of attachments contained in each bucket.\n");
+  ReportPrintf(out,
+               "\n- Histogram shows the number of attachments contained in each bucket.\n");
   ReportPrintf(
+      out,
       "- Percentages are the percent of total disk space of all attachments per bucket.\n");
-  ReportPrintf("VELK Minimum Size versus number of QBJ's and Disk Space: \n\n");
-  printMinimumSizeTable();
+  ReportPrintf(out, "VELK Minimum Size versus number of QBJ's and Disk Space: \n\n");
+  printMinimumSizeTable(out, buckets);
 }

@@ -1,8 +1,12 @@
 // The size distribution histogram and the minimum-size table. Prints nothing when the
-// run removed no attachment space (gRunTotals.all.storedKb == 0).
+// run removed no attachment space (storedKb, the run-wide record's, is 0).
 #pragma once
 
-// Reads gBuckets and gRunTotals.all.storedKb; sets (not adds to) countFromHere,
-// uniqueKbFromHere and percent of every bucket row, so it may run again in the same
-// process with the same result.
-void PrintSizeHistogram();
+#include <cstdint>
+
+#include "estimate/records.h"
+#include "output/report_output.h"
+
+// Sets (not adds to) countFromHere, uniqueKbFromHere and percent of every bucket row,
+// so it may run again with the same result.
+void PrintSizeHistogram(ReportOutput& out, SizeBucketTable& buckets, uint32_t storedKb);

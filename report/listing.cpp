@@ -5,13 +5,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/limits.h"
 #include "output/report_output.h"
-
-char lastListedName[NAME_CAPACITY] = {};
 
 namespace {
 
-constexpr int32_t kLineWidth = 80;
+constexpr int32_t kLineWidth = LINE_WIDTH;
 
 // The four names cover codes 0..3; a code beyond them is shown by its number so that
 // the reader still sees what the database declared.
@@ -23,11 +22,11 @@ void compressionLabel(uint16_t code, char* out, size_t size) {
   }
 }
 
-void printHeading(const char* name) {
-  ReportPrintf("\n\nAttachments in %s\n", name);
-  ReportPrintf("\n");
-  ReportPrintf("      Attachment Name         Size    Compr Size Compr Type  Refcount\n");
-  ReportPrintf(" ========================= ========== ========== ========== ==========\n");
+void printHeading(ReportOutput& out, const char* name) {
+  ReportPrintf(out, "\n\nAttachments in %s\n", name);
+  ReportPrintf(out, "\n");
+  ReportPrintf(out, "      Attachment Name         Size    Compr Size Compr Type  Refcount\n");
+  ReportPrintf(out, " ========================= ========== ========== ========== ==========\n");
 }
 
 // Names are shown as the databases store them, except control bytes: a line end or an
@@ -41,7 +40,7 @@ void shownName(const char* name, char* out, size_t size) {
   out[n] = '\0';
 }
 
-void printEntry(const AttachmentEntry& entry) {
+void printEntry(ReportOutput& out, const AttachmentEntry& entry) {
   char line[kLineWidth];
   char text[32];
   char name[NAME_CAPACITY];
@@ -57,25 +56,23 @@ void printEntry(const AttachmentEntry& entry) {
   PlaceField(line, kLineWidth, text, 49, 10, false, ALIGN_CENTRE);
   snprintf(text, sizeof text, "%d", static_cast<int32_t>(entry.refCount));
   PlaceField(line, kLineWidth, text, 60, 10, true, ALIGN_RIGHT);
-  ReportPrintf("%s\n", line);
+  ReportPrintf(out, "%s\n", line);
 }
 
 }  // namespace
 
-void listAttachment(const DatabaseEstimate& record, const AttachmentEntry& entry,
-                    uint32_t mode) {
+void AttachmentListing::listAttachment(ReportOutput& out, const DatabaseEstimate& record,
+                                       const AttachmentEntry& entry, uint32_t mode) {
   const bool verbose = (mode & 1) != 0;
-  const bool newRecord = strncmp(record.name, lastListedName, NAME_CAPACITY) != 0;
+  const bool newRecord = strncmp(record.name, lastListedName_, NAME_CAPACITY) != 0;
 
   if (record.analysed != 1) {
-    if (verbose) ReportPrintf("\n\nDatabase %s skipped.\n", record.name);
+    if (verbose) ReportPrintf(out, "\n\nDatabase %s skipped.\n", record.name);
     return;
   }
-  if (verbose && newRecord) printHeading(record.name);
+  if (verbose && newRecord) printHeading(out, record.name);
 
-  snprintf(lastListedName, sizeof lastListedName, "%.255s", record.name);
+  snprintf(lastListedName_, sizeof lastListedName_, "%.255s", record.name);
 
-  if (verbose) printEntry(entry);
+  if (verbose) printEntry(out, entry);
 }
-
-void resetListing() { lastListedName[0] = '\0'; }

@@ -10,15 +10,18 @@
 #include <cstdint>
 
 #include "estimate/records.h"
+#include "output/report_output.h"
 
-// Name of the record listed last; empty at program start.
-extern char lastListedName[NAME_CAPACITY];
+class AttachmentListing {
+ public:
+  // Lists one entry of record's walk; prints only when mode & 1. A record whose
+  // analysed flag is not 1 prints "Database <name> skipped." per entry (when verbose)
+  // and leaves the last listed name alone; otherwise a heading comes first whenever the
+  // record's name differs from the last listed one, which then takes the name (verbose
+  // or not).
+  void listAttachment(ReportOutput& out, const DatabaseEstimate& record,
+                      const AttachmentEntry& entry, uint32_t mode);
 
-// The CatalogueVisitor of every walk; prints only when mode & 1. A record whose
-// analysed flag is not 1 prints "Database <name> skipped." per entry (when verbose) and
-// leaves lastListedName alone; otherwise a heading comes first whenever the record's
-// name differs from lastListedName, which then takes the name (verbose or not).
-void listAttachment(const DatabaseEstimate& record, const AttachmentEntry& entry,
-                    uint32_t mode);
-// Forgets the last listed name (start of an in-process run).
-void resetListing();
+ private:
+  char lastListedName_[NAME_CAPACITY] = {};
+};

@@ -2,16 +2,17 @@
 // many objects it would receive and how much space its distinct objects would take.
 #include <cstdio>
 
+#include "common/limits.h"
 #include "estimate/records.h"
 #include "output/report_output.h"
 #include "report/histogram_parts.h"
 
-void printMinimumSizeTable() {
-  constexpr int32_t kLineWidth = 80;
+void printMinimumSizeTable(ReportOutput& out, const SizeBucketTable& buckets) {
+  constexpr int32_t kLineWidth = LINE_WIDTH;
   for (int k = 0; k < BUCKET_COUNT - 1; ++k) {
     // Line k starts at the lower bound of bucket k.
-    const uint32_t minimum = k == 0 ? 0 : gBuckets.rows[k - 1].limit;
-    const SizeBucket& bucket = gBuckets.rows[k];
+    const uint32_t minimum = k == 0 ? 0 : buckets.rows[k - 1].limit;
+    const SizeBucket& bucket = buckets.rows[k];
     char line[kLineWidth];
     char text[32];
     BlankLine(line, kLineWidth);
@@ -23,7 +24,7 @@ void printMinimumSizeTable() {
     PlaceField(line, kLineWidth, ".qbj files using", 34, 16, false, ALIGN_LEFT);
     FormatSize(bucket.uniqueKbFromHere, text, sizeof text, SIZE_KILOBYTES);
     PlaceField(line, kLineWidth, text, 51, 10, false, ALIGN_RIGHT);
-    ReportPrintf("%s\n", line);
+    ReportPrintf(out, "%s\n", line);
   }
-  ReportPrintf("\n\n");
+  ReportPrintf(out, "\n\n");
 }

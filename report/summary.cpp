@@ -4,13 +4,13 @@
 
 #include <cstdio>
 
+#include "common/limits.h"
 #include "output/report_output.h"
-#include "output/run_files.h"
 #include "report/extrapolation.h"
 
 namespace {
 
-constexpr int32_t kLineWidth = 80;
+constexpr int32_t kLineWidth = LINE_WIDTH;
 constexpr int32_t kLabelColumn = 5;
 constexpr int32_t kTypeLabelColumn = 7;
 constexpr int32_t kLabelWidth = 40;
@@ -20,33 +20,34 @@ constexpr int32_t kValueWidth = 12;
 
 // Builds one label/value line. With endAfterValue the line stops right after the value;
 // otherwise it is printed whole, trailing blanks included.
-void printLine(const char* label, int32_t labelColumn, const char* value, int32_t valueColumn,
-               bool endAfterValue = false) {
+void printLine(ReportOutput& out, const char* label, int32_t labelColumn, const char* value,
+               int32_t valueColumn, bool endAfterValue = false) {
   char line[kLineWidth];
   BlankLine(line, kLineWidth);
   PlaceField(line, kLineWidth, label, labelColumn, kLabelWidth, false, ALIGN_LEFT);
   if (value != nullptr) {
     PlaceField(line, kLineWidth, value, valueColumn, kValueWidth, endAfterValue, ALIGN_RIGHT);
   }
-  ReportPrintf("%s\n", line);
+  ReportPrintf(out, "%s\n", line);
 }
 
-void printCount(const char* label, uint32_t count, bool endAfterValue = false) {
+void printCount(ReportOutput& out, const char* label, uint32_t count,
+                bool endAfterValue = false) {
   char text[16];
   snprintf(text, sizeof text, "%d", static_cast<int32_t>(count));
-  printLine(label, kLabelColumn, text, kCountColumn, endAfterValue);
+  printLine(out, label, kLabelColumn, text, kCountColumn, endAfterValue);
 }
 
-void printRounded(const char* label, float value) {
+void printRounded(ReportOutput& out, const char* label, float value) {
   char text[64];
   snprintf(text, sizeof text, "%2.0f", static_cast<double>(value));
-  printLine(label, kLabelColumn, text, kCountColumn);
+  printLine(out, label, kLabelColumn, text, kCountColumn);
 }
 
-void printSize(const char* label, uint32_t kb) {
+void printSize(ReportOutput& out, const char* label, uint32_t kb) {
   char text[32];
   FormatSize(kb, text, sizeof text, SIZE_KILOBYTES);
-  printLine(label, kLabelColumn, text, kSizeColumn);
+  printLine(out, label, kLabelColumn, text, kSizeColumn);
 }
 
 // The store's size: its objects plus 40 bytes of overhead per distinct object, the
@@ -58,61 +59,64 @@ uint32_t storeSizeKb(const DatabaseEstimate& record) {
   return record.uniqueKb + static_cast<uint32_t>(overheadKb);
 }
 
-void printMeasured(const DatabaseEstimate& record) {
-  const bool dataFileOpen = gRunFiles.dataFile != nullptr;
-
-  printCount("Total DB's analyzed:", gRunTotals.analysedDatabases, true);
-  printCount("Total DB's skipped due to errors:", gRunTotals.errorCount, true);
-  printSize("Total Size of ZDX's Examined:", record.sizeKb);
-  printCount("Total Attachments found:", record.attachmentCount);
+void printMeasured(ReportOutput& out, const DatabaseEstimate& record, const RunTotals& totals,
+                   bool dataFileOpen) {
+  printCount(out, "Total DB's analyzed:", totals.analysedDatabases, true);
+  printCount(out, "Total DB's skipped due to errors:", totals.errorCount, true);
+  printSize(out, "Total Size of ZDX's Examined:", record.sizeKb);
+  printCount(out, "Total Attachments found:", record.attachmentCount);
   if (dataFileOpen) {
     // Writing the data file bypasses the catalogue, so duplicates are not known yet.
     ReportPrintf(
+        out,
         "\n* VELK Estimates do not take into account duplicate files when run with the "
         "-c\n");
-    ReportPrintf("option, use -a to analyze output to get more accurate information.\n\n");
-    printLine("Total Duplicate Attachments found:", kLabelColumn, "N/A", kCountColumn);
+    ReportPrintf(out, "option, use -a to analyze output to get more accurate information.\n\n");
+    printLine(out, "Total Duplicate Attachments found:", kLabelColumn, "N/A", kCountColumn);
   } else {
-    printCount("Total Duplicate Attachments found:", record.duplicateCount);
+    printCount(out, "Total Duplicate Attachments found:", record.duplicateCount);
   }
   // Attachment space beyond the databases' size (a hand-made data file) must not wrap
   // into a huge remaining size.
-  printSize("Estimated Size of VELKified ZDX's:",
+  printSize(out, "Estimated Size of VELKified ZDX's:",
             record.sizeKb >= record.storedKb ? record.sizeKb - record.storedKb : 0);
-  printSize("Estimate Size of VELK dir:", storeSizeKb(record));
-  printSize("Total Disk Savings:", record.duplicateKb);
+  printSize(out, "Estimate Size of VELK dir:", storeSizeKb(record));
+  printSize(out, "Total Disk Savings:", record.duplicateKb);
 
-  printLine("Compression Statistics:", kLabelColumn, nullptr, 0);
+  printLine(out, "Compression Statistics:", kLabelColumn, nullptr, 0);
   for (int type = 0; type < 4; ++type) {
     char label[48];
     snprintf(label, sizeof label, "%s:", CompressionTypeNames[type].name);
     char text[16];
     snprintf(text, sizeof text, "%d", static_cast<int32_t>(record.compressionCounts[type]));
-    printLine(label, kTypeLabelColumn, text, kCountColumn);
+    printLine(out, label, kTypeLabelColumn, text, kCountColumn);
   }
 }
 
-void printExtrapolated(const DatabaseEstimate& record, const RunOptions& options) {
-  ReportPrintf("\n\nExtrapolated Estimate based on %d%% of the databases being analyzed:\n",
-               static_cast<int>(options.percent));
-  printCount("Total ZDX's:", gRunTotals.consideredDatabases);
-  printCount("Total skipped ZDX's:", gRunTotals.skippedDatabases);
-  printSize("Size of all ZDX's:", gRunTotals.totalDatabaseKb);
-  printSize("Size of skipped ZDX's:", gRunTotals.skippedKb);
+void printExtrapolated(ReportOutput& out, const DatabaseEstimate& record,
+                       const RunTotals& totals, uint16_t percent) {
+  ReportPrintf(out,
+               "\n\nExtrapolated Estimate based on %d%% of the databases being analyzed:\n",
+               static_cast<int>(percent));
+  printCount(out, "Total ZDX's:", totals.consideredDatabases);
+  printCount(out, "Total skipped ZDX's:", totals.skippedDatabases);
+  printSize(out, "Size of all ZDX's:", totals.totalDatabaseKb);
+  printSize(out, "Size of skipped ZDX's:", totals.skippedKb);
 
-  const float share = analysedShare(gRunTotals.totalDatabaseKb, gRunTotals.skippedKb);
+  const float share = analysedShare(totals.totalDatabaseKb, totals.skippedKb);
   const ExtrapolatedFigures figures = extrapolate(record, share);
-  printRounded("Extrapolated # of Attachments:", figures.attachments);
-  printRounded("Extrapolated # of Duplicate Attachments:", figures.duplicates);
-  printSize("Extrapolated Size of VELKified ZDX's:", figures.velkifiedKb);
-  printSize("Extrapolated Size of VELK dir:", figures.storeKb);
-  printSize("Extrapolated Disk Savings:", figures.savingsKb);
+  printRounded(out, "Extrapolated # of Attachments:", figures.attachments);
+  printRounded(out, "Extrapolated # of Duplicate Attachments:", figures.duplicates);
+  printSize(out, "Extrapolated Size of VELKified ZDX's:", figures.velkifiedKb);
+  printSize(out, "Extrapolated Size of VELK dir:", figures.storeKb);
+  printSize(out, "Extrapolated Disk Savings:", figures.savingsKb);
 }
 
 }  // namespace
 
-void PrintSummary(const DatabaseEstimate& record, const RunOptions& options) {
-  ReportPrintf("\nSummary:\n");
-  printMeasured(record);
-  if ((options.flags & FLAG_SAMPLE) != 0) printExtrapolated(record, options);
+void PrintSummary(ReportOutput& out, const DatabaseEstimate& record, const RunTotals& totals,
+                  const SummaryView& view) {
+  ReportPrintf(out, "\nSummary:\n");
+  printMeasured(out, record, totals, view.dataFileOpen);
+  if ((view.flags & FLAG_SAMPLE) != 0) printExtrapolated(out, record, totals, view.percent);
 }

@@ -129,10 +129,21 @@ RtStatus RtTimeText(const void* intlFormat, const void* textFormat, const RtTime
 constexpr uint16_t RT_CLASS_DATABASE = 1;
 constexpr uint16_t RT_CLASS_DIRECTORY = 2;
 
+// The words callers pass where the operations below reserve an argument. This runtime
+// ignores them (it has one way to open, search and read); they keep the calls saying
+// what they ask for: a database opened for scanning, a directory search for databases,
+// a note search for documents, a note opened with its items.
+constexpr uint16_t RT_OPEN_SCAN = 4;
+constexpr uint16_t RT_SEARCH_DIRECTORY = 6;
+constexpr uint16_t RT_SEARCH_DATABASE_FILES = 0x2004;
+constexpr uint16_t RT_SEARCH_NOTES = 2;
+constexpr uint16_t RT_CLASS_DOCUMENT = 1;
+constexpr uint32_t RT_NOTE_OPEN_DEFAULT = 0x03000001;
+
 // Opens a directory (class 2) or a ZDX database (class 1) read-only.
 RtStatus RtDbOpen(const char* path, RtHandle* handle);
 RtStatus RtDbClass(RtHandle handle, uint16_t* dbClass);
-// Opens a database for scanning; `options` is reserved (callers pass 4). A directory
+// Opens a database for scanning; `options` is reserved (RT_OPEN_SCAN). A directory
 // fails with RT_ERR_IS_DIRECTORY.
 RtStatus RtDbOpenEx(const char* path, uint16_t options, RtHandle* handle);
 RtStatus RtDbClose(RtHandle handle);
@@ -176,7 +187,8 @@ using RtSearchCallback = RtStatus (*)(void* context, const RtSearchMatch* match)
 // Searches a directory (formula 0; every .zdx file below it, recursively, in byte
 // order of the relative path, each with summary value "$Path") or a database (a
 // compiled formula; matching notes in ascending note id). Flags and class selector
-// are reserved (callers pass 6/0x2004 and 2/1). The callback's result is ignored.
+// are reserved (RT_SEARCH_DIRECTORY/RT_SEARCH_DATABASE_FILES, RT_SEARCH_NOTES/
+// RT_CLASS_DOCUMENT). The callback's result is ignored.
 RtStatus RtSearch(RtHandle handle, RtFormula formula, uint16_t searchFlags,
                   uint16_t classSelector, RtSearchCallback callback, void* context);
 // Reads the text value `name` from a summary buffer into out (terminated).
@@ -193,7 +205,7 @@ struct RtBlockId {
 };
 inline bool RtBlockIsNull(RtBlockId b) { return b.pool == 0 && b.offset == 0; }
 
-// Opens a note; `flags` is reserved (callers pass 0x03000001). A damaged note fails
+// Opens a note; `flags` is reserved (RT_NOTE_OPEN_DEFAULT). A damaged note fails
 // with the whole status 263 (RT_ERR_NOTE_DAMAGED).
 RtStatus RtNoteOpen(RtHandle db, uint32_t noteId, uint32_t flags, RtHandle* note);
 RtStatus RtNoteClose(RtHandle note);

@@ -1,129 +1,112 @@
 // Database discovery: the path walk (directory or single database), the directory
-// search callback, opening and scanning one database, and the list walk of -i.
+// search callback, opening each database for its scan, and the list walk of -i.
 #include "scan/discovery.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "datafile/writer.h"
-#include "estimate/records.h"
-#include "output/progress.h"
-#include "output/report_output.h"
-#include "output/run_files.h"
 #include "runtime/rt.h"
 #include "scan/scan_database.h"
 
 namespace {
 
-constexpr size_t kMaxDatabasePath = 255;  // database paths keep at most 255 bytes
-constexpr size_t kListLineSize = 256;
-constexpr uint16_t kScanOpenOptions = 4;
-constexpr uint16_t kDirectorySearchFlags = 6;
-constexpr uint16_t kDirectoryClassSelector = 0x2004;
+constexpr size_t kDirectoryPathSize = 4096;
 
-// An early end of the path walk: the user must learn which path failed and why.
-void reportInputFailure(const char* what, const char* path, RtStatus status) {
-  char text[256] = {};
-  RtStatusText(status, text, sizeof text - 1);
-  ProgressClear();
-  ConsolePrintf("Error: unable to %s %s: %s (0x%x)\n", what,
-                path[0] != '\0' ? path : "(data directory)", text, status & RT_ERROR_MASK);
+// One walk over the databases of a run.
+struct Walk {
+  explicit Walk(Run& r) : run(r), sampling(r.settings.percent) {}
+  Run& run;
+  SamplingGenerator sampling;  // draws in walk order, whatever the databases hold
+  char path[kDirectoryPathSize] = {};
+};
+
+uint32_t openAndScanDatabase(Walk& walk, const char* path) {
+  uint32_t result = 0;
+  RtHandle database = 0;
+  RtStatus status = RtDbOpenEx(path, RT_OPEN_SCAN, &database);
+  if (status != 0) {
+    walk.run.sinks.databaseFailed(path, status & RT_ERROR_MASK);
+    result = status;
+  } else {
+    DatabaseScan scan{walk.run, walk.sampling, path, database};
+    result = scanDatabase(scan);
+  }
+  if (database != 0) RtDbClose(database);
+  walk.run.progress.databaseDone();
+  return result;
 }
 
-// A database path longer than the buffers hold is refused like a database that does
-// not open, rather than cut into the path of some other file.
-void reportPathTooLong(const char* path) {
-  ReportPrintf("Error opening database %s: 0x%x\n", path, RT_ERR_PATH_TOO_LONG);
-}
-
-void countFailure(uint32_t result) {
-  if ((result & 0xffff) != 0) ++gRunTotals.errorCount;
+RtStatus onDirectoryEntry(void* context, const RtSearchMatch* match) {
+  Walk& walk = *static_cast<Walk*>(context);
+  uint32_t found = RtSummaryValue(match->summary, "$Path", walk.path, sizeof walk.path);
+  if (found == 0) return 0;
+  if (found - 1 > TEXT_MAX) {
+    // Refused like a database that does not open, rather than cut into the path of some
+    // other file.
+    walk.run.sinks.databaseFailed(
+        found > sizeof walk.path ? "(path longer than 4095 bytes)" : walk.path,
+        RT_ERR_PATH_TOO_LONG);
+    return 0;
+  }
+  openAndScanDatabase(walk, walk.path);
+  return 0;
 }
 
 }  // namespace
 
-uint32_t OpenAndScanDatabase(RunOptions& options) {
-  uint32_t result = 0;
-  RtStatus status = RtDbOpenEx(options.databasePath, kScanOpenOptions, &options.databaseHandle);
-  if (status != 0) {
-    ReportPrintf("Error opening database %s: 0x%x\n", options.databasePath,
-                 status & RT_ERROR_MASK);
-    result = status;
-  } else {
-    result = scanDatabase(options);
-  }
-  if (options.databaseHandle != 0) {
-    RtDbClose(options.databaseHandle);
-    options.databaseHandle = 0;
-  }
-  ProgressDatabaseDone();
-  return result;
-}
-
-RtStatus OnDirectoryEntry(void* context, const RtSearchMatch* match) {
-  RunOptions& options = *static_cast<RunOptions*>(context);
-  static char path[4096];
-  uint32_t found = RtSummaryValue(match->summary, "$Path", path, sizeof path);
-  if (found == 0) return 0;
-  if (found - 1 > kMaxDatabasePath) {
-    reportPathTooLong(found > sizeof path ? "(path longer than 4095 bytes)" : path);
-    ReportFlush();
-    ++gRunTotals.errorCount;
-    return 0;
-  }
-  std::memcpy(options.databasePath, path, found);
-  uint32_t result = OpenAndScanDatabase(options);
-  ReportFlush();
-  countFailure(result);
-  return 0;
-}
-
-PathWalkResult RunPathWalk(RunOptions& options, const char* inputPath, uint32_t* status) {
-  options.minimumSize = 0;
-  RtStatus rt =
-      RtPathConstruct(nullptr, nullptr, inputPath, options.databasePath, kMaxDatabasePath + 1);
+PathWalkResult RunPathWalk(Run& run, const char* inputPath, uint32_t* status) {
+  SinkList& sinks = run.sinks;
+  char path[TEXT_CAPACITY];
+  RtStatus rt = RtPathConstruct(nullptr, nullptr, inputPath, path, sizeof path);
   *status = rt;
   if (rt != 0) {
-    reportInputFailure("use the input path", inputPath, rt);
+    sinks.inputFailed("use the input path", inputPath, rt);
     return PathWalkResult::EarlyEnd;
   }
-  rt = RtDbOpen(options.databasePath, &options.directoryHandle);
+  RtHandle directory = 0;
+  rt = RtDbOpen(path, &directory);
   *status = rt;
   if (rt != 0) {
-    reportInputFailure("open", options.databasePath, rt);
+    sinks.inputFailed("open", path, rt);
     return PathWalkResult::EarlyEnd;
   }
   uint16_t dbClass = 0;
-  rt = RtDbClass(options.directoryHandle, &dbClass);
+  rt = RtDbClass(directory, &dbClass);
   *status = rt;
   if (rt != 0) {
-    reportInputFailure("classify", options.databasePath, rt);
+    RtDbClose(directory);
+    sinks.inputFailed("classify", path, rt);
     return PathWalkResult::EarlyEnd;
   }
-  if (options.databasePath[0] == '\0') std::snprintf(options.databasePath, 2, " ");
-  if (gRunFiles.dataFile != nullptr) WriteHeaderRecord(options);
+  if (path[0] == '\0') std::snprintf(path, sizeof path, " ");
+  sinks.header(RunHeader{path, 0, run.settings.percent, run.settings.flags});
 
+  Walk walk(run);
   if (dbClass == RT_CLASS_DIRECTORY) {
-    prepareRunTotals(options.databasePath);
-    rt = RtSearch(options.directoryHandle, 0, kDirectorySearchFlags, kDirectoryClassSelector,
-                  OnDirectoryEntry, &options);
+    sinks.runStart(RunStart{RunMode::Directory, path, path});
+    rt = RtSearch(directory, 0, RT_SEARCH_DIRECTORY, RT_SEARCH_DATABASE_FILES, onDirectoryEntry,
+                  &walk);
+    RtDbClose(directory);
     *status = rt;
     if (rt != 0) {
-      reportInputFailure("search the directory", options.databasePath, rt);
+      sinks.inputFailed("search the directory", path, rt);
       return PathWalkResult::EarlyEnd;
     }
     return PathWalkResult::Directory;
   }
 
-  RtDbClose(options.directoryHandle);
-  options.directoryHandle = 0;
-  *status = OpenAndScanDatabase(options);
+  RtDbClose(directory);
+  sinks.runStart(RunStart{RunMode::SingleDatabase, path, path});
+  *status = openAndScanDatabase(walk, path);
   return PathWalkResult::SingleDatabase;
 }
 
-uint32_t RunListWalk(RunOptions& options) {
-  FILE* list = gRunFiles.listFile;
-  char line[kListLineSize];
+uint32_t RunListWalk(Run& run) {
+  run.sinks.runStart(RunStart{RunMode::List, run.files.listPath, " "});
+  run.sinks.header(RunHeader{" ", 0, run.settings.percent, run.settings.flags});
+  Walk walk(run);
+  FILE* list = run.files.listFile;
+  char line[TEXT_CAPACITY];
   for (;;) {
     std::memset(line, 0, sizeof line);
     if (std::fgets(line, sizeof line, list) == nullptr) break;
@@ -136,20 +119,14 @@ uint32_t RunListWalk(RunOptions& options) {
       if (next != EOF && next != '\n') {
         // A path that does not fit: skip the rest of its line and count it as failed.
         while (next != EOF && next != '\n') next = std::fgetc(list);
-        reportPathTooLong(line);
-        ReportFlush();
-        ++gRunTotals.errorCount;
+        run.sinks.databaseFailed(line, RT_ERR_PATH_TOO_LONG);
         continue;
       }
     }
     if (complete) line[--length] = '\0';
     // A list written on a system that ends lines with CR LF keeps no stray CR.
     if (complete && length > 0 && line[length - 1] == '\r') line[--length] = '\0';
-    std::snprintf(options.databasePath, sizeof options.databasePath, "%s", line);
-
-    uint32_t result = OpenAndScanDatabase(options);
-    ReportFlush();
-    countFailure(result);
+    openAndScanDatabase(walk, line);
   }
   return 0;
 }

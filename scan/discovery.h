@@ -1,19 +1,18 @@
-// Finding and opening the databases of a scanning run: the path walk (directory or
-// single database), the directory search callback, the list walk of -i.
+// The server scan, a source: finds the databases (the input path as a directory or a
+// single database, or the lines of an -i list), opens each, and tells the run's sinks
+// what it finds in them. It counts nothing and prints nothing.
 #pragma once
 
 #include <cstdint>
 
-#include "startup/run_options.h"
+#include "run/run.h"
 
 enum class PathWalkResult { EarlyEnd, Directory, SingleDatabase };
 
-// Opens and classifies the input path (options.databasePath holds it as typed);
-// writes HEADR; for a directory resets the run totals and searches it, for a single
-// database scans it. *status receives the status the driver keeps.
-PathWalkResult RunPathWalk(RunOptions& options, const char* inputPath, uint32_t* status);
+// Opens and classifies the input path as typed; tells the sinks the header, then for
+// a directory searches it, for a single database scans it. *status receives the status
+// the driver keeps.
+PathWalkResult RunPathWalk(Run& run, const char* inputPath, uint32_t* status);
 
-RtStatus OnDirectoryEntry(void* context, const RtSearchMatch* match);
-uint32_t OpenAndScanDatabase(RunOptions& options);
-// Walks gRunFiles.listFile; returns 0.
-uint32_t RunListWalk(RunOptions& options);
+// Walks run.files.listFile, one database path per line; returns 0.
+uint32_t RunListWalk(Run& run);

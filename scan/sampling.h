@@ -5,5 +5,14 @@
 
 #include <cstdint>
 
-void seedSampling(uint32_t seed);
-uint32_t drawSample();
+class SamplingGenerator {
+ public:
+  explicit SamplingGenerator(uint32_t seed) : state_(seed) {}
+  uint32_t drawSample() {
+    state_ = state_ * 214013u + 2531011u;
+    return (state_ >> 16) & 0x7fffu;
+  }
+
+ private:
+  uint32_t state_;
+};

@@ -1,13 +1,22 @@
-// The attachment scan of one opened database (options.databaseHandle): sampling draw,
-// "@Attachments" search, counting of every $FILE attachment, listing and table row.
+// The attachment scan of one opened database: the sampling draw, the "@Attachments"
+// search and every $FILE attachment of the matching notes, told to the sinks.
 #pragma once
 
+#include "run/run.h"
 #include "runtime/rt.h"
-#include "startup/run_options.h"
+#include "scan/sampling.h"
 
-// Returns 0, or the status that counts the database as skipped due to an error.
-// Closes the database and sets options.databaseHandle to 0.
-RtStatus scanDatabase(RunOptions& options);
+// What the scan of one database needs besides the run.
+struct DatabaseScan {
+  Run& run;
+  SamplingGenerator& sampling;
+  const char* path;  // as opened and as reported
+  RtHandle database;
+};
 
-// Callback of the note search; always returns 0.
+// Returns 0, or the status that counts the database as skipped due to an error. Leaves
+// the database open: its opener closes it.
+RtStatus scanDatabase(DatabaseScan& scan);
+
+// Callback of the note search (context: the DatabaseScan); always returns 0.
 RtStatus scanNote(void* context, const RtSearchMatch* match);

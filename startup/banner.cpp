@@ -1,6 +1,5 @@
 // The banner, the usage text and the completion line.
 #include "output/report_output.h"
-#include "output/run_files.h"
 #include "startup/driver.h"
 
 namespace {
@@ -15,39 +14,44 @@ constexpr int kDefaultPercent = 50;
 
 }  // namespace
 
-void PrintBanner() {
-  if (gRunFiles.outputFile != nullptr) {
-    ConsolePrintf(kTitle, kVersionMajor, kVersionMinor);
-    ConsolePrintf("%s\n", kRights);
-    ConsolePrintf("\tWriting output to file %s\n\n", gRunFiles.outputPath);
+void PrintBanner(Run& run) {
+  if (run.files.outputFile != nullptr) {
+    ConsolePrintf(run.out, kTitle, kVersionMajor, kVersionMinor);
+    ConsolePrintf(run.out, "%s\n", kRights);
+    ConsolePrintf(run.out, "\tWriting output to file %s\n\n", run.files.outputPath);
   }
-  if (gRunFiles.dataFile != nullptr) {
-    ConsolePrintf("Writing attachment data to file, %s, for post processing\n",
-                  gRunFiles.dataFilePath);
+  if (run.files.dataFile != nullptr) {
+    ConsolePrintf(run.out, "Writing attachment data to file, %s, for post processing\n",
+                  run.files.dataFilePath);
   }
-  ReportPrintf(kTitle, kVersionMajor, kVersionMinor);
-  ReportPrintf("%s", kRights);
+  ReportPrintf(run.out, kTitle, kVersionMajor, kVersionMinor);
+  ReportPrintf(run.out, "%s", kRights);
 }
 
-void PrintUsage() {
-  PrintBanner();
-  ReportPrintf("\nvelkest <directory or filename> [OPTIONS]\n");
-  ReportPrintf("    -a <filename>   Analyze .csv file created with the -c option.\n");
+void PrintUsage(Run& run) {
+  PrintBanner(run);
+  ReportPrintf(run.out, "\nvelkest <directory or filename> [OPTIONS]\n");
+  ReportPrintf(run.out, "    -a <filename>   Analyze .csv file created with the -c option.\n");
   ReportPrintf(
+      run.out,
       "                    If the file ext is .ind then file is a list of .csv files.\n");
   ReportPrintf(
+      run.out,
       "    -c              Output attachment data to a .csv file to be analyzed later.\n");
-  ReportPrintf("    -h              Display this message.\n");
-  ReportPrintf("    -i <filename>   Process a text file containing a list of databases.\n");
-  ReportPrintf("    -o <filename>   Output to file.\n");
+  ReportPrintf(run.out, "    -h              Display this message.\n");
+  ReportPrintf(run.out,
+               "    -i <filename>   Process a text file containing a list of databases.\n");
+  ReportPrintf(run.out, "    -o <filename>   Output to file.\n");
   ReportPrintf(
+      run.out,
       "    -p <percent>    Estimate the estimate, analyzing a percentage of databases.\n");
-  ReportPrintf("                    %d%% is the default.\n", kDefaultPercent);
-  ReportPrintf("    -v              Verbose, display's file information.\n");
-  ReportPrintf("\nNote: Default input path is data directory.\n");
-  ReportPrintf("\n");
+  ReportPrintf(run.out, "                    %d%% is the default.\n", kDefaultPercent);
+  ReportPrintf(run.out, "    -v              Verbose, display's file information.\n");
+  ReportPrintf(run.out, "\nNote: Default input path is data directory.\n");
+  ReportPrintf(run.out, "\n");
 }
 
-void PrintCompletion() {
-  if (gRunFiles.outputFileOpened) ConsolePrintf("\t\nArvene VELK Estimator Complete.\n\n");
+void PrintCompletion(Run& run) {
+  if (run.files.outputFileOpened)
+    ConsolePrintf(run.out, "\t\nArvene VELK Estimator Complete.\n\n");
 }

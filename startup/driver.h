@@ -1,18 +1,19 @@
-// RunEstimator, the driver of one run: parses the command line into RunOptions and the
-// run's files (opening them as they are met), prints the banner, runs exactly one mode
-// (list, analyzer, directory, single database), prints the closing reports, writes the
-// data file's header and footer, closes everything.
+// RunEstimator, the driver of one run: parses the command line into the run's settings
+// and files, prints the banner, arranges the sinks for the run's mode, runs exactly one
+// source (list, analyzer, directory, single database), ends the run and closes its files.
 //
 // Returns the status of the last runtime call it kept; its only consumer is the
-// shutdown log line. Failures the user must see in the exit status are recorded in
-// gRunOutcome.
+// shutdown log line. Failures the user must see in the exit status are set in
+// run.failed.
 #pragma once
 
 #include <cstdint>
 
-uint32_t RunEstimator(int argc, char** argv);
+#include "run/run.h"
+
+uint32_t RunEstimator(Run& run, int argc, char** argv);
 
 // Banner, usage text and the completion line.
-void PrintBanner();
-void PrintUsage();
-void PrintCompletion();
+void PrintBanner(Run& run);
+void PrintUsage(Run& run);
+void PrintCompletion(Run& run);

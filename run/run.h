@@ -1,0 +1,19 @@
+// Run: everything one run of the estimator holds, built by the driver and passed down.
+// Nothing of a run lives outside it (the runtime layer's own state aside), so runs can
+// follow one another in one process, and tests and fuzz targets build a fresh one.
+#pragma once
+
+#include "output/progress.h"
+#include "output/report_output.h"
+#include "run/run_files.h"
+#include "run/run_settings.h"
+#include "run/sink.h"
+
+struct Run {
+  RunSettings settings;  // read-only once the options are parsed
+  RunFiles files;
+  ReportOutput out;
+  Progress progress;
+  SinkList sinks;       // where the sources send what they find
+  bool failed = false;  // the exit status must say the run failed (input or output lost)
+};

@@ -1,0 +1,17 @@
+// RunSettings: what the command line asked for, parsed once and read-only afterwards.
+#pragma once
+
+#include <cstdint>
+
+constexpr uint16_t FLAG_VERBOSE = 0x0002;
+constexpr uint16_t FLAG_NO_HISTOGRAM = 0x0004;
+constexpr uint16_t FLAG_SAMPLE = 0x0008;
+constexpr uint16_t FLAG_INDIRECT = 0x0010;
+
+struct RunSettings {
+  uint16_t flags = 0;    // FLAG_... bits
+  uint16_t percent = 0;  // 0 without -p, else 1..100
+};
+
+// The listing mode every catalogue walk is given: 3 lists the entries (-v), 2 does not.
+inline uint32_t listingMode(uint16_t flags) { return (flags & FLAG_VERBOSE) ? 3 : 2; }

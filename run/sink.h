@@ -1,0 +1,152 @@
+// Sink: the one interface through which a source (the server scan, the data-file reader)
+// says what it found. Sources only find; sinks count, write the data file and print the
+// report. A new output is a new sink; the sources do not change.
+//
+// The order of a run's events:
+//   runStart, header?, then per database
+//     beginDatabase, (attachment | attachmentFailed | noteDamaged)*, endDatabase
+//     or databaseFailed (it could not be opened), or abortDatabase (its search failed),
+//   then sourceEnd (data files only), endRun.
+// A data file may also hold attachments outside any database (they count run-wide and
+// into an unnamed record), an endDatabase with no beginDatabase before it (a damaged
+// database record: the unnamed record is finished), and discardDatabase (the unnamed
+// record is dropped without a row). An early end (inputFailed) may come before runStart;
+// endRun always comes last.
+//
+// SinkList hands every event to its sinks in the order they were added, except the
+// end events (endDatabase, abortDatabase, discardDatabase, endRun), which go in reverse
+// order: a sink that reads another's records is added after it, sees them complete at
+// the end of a database, and is done with them before their owner resets them.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "estimate/attachment_entry.h"
+
+enum class RunMode : uint8_t { Directory, SingleDatabase, List, Analyzer };
+
+struct RunStart {
+  RunMode mode;
+  const char* input;        // the path, list file or data file the run reads (shown)
+  const char* recordLabel;  // the name of the run-wide record
+};
+
+// What a run was made from, as a data file's header carries it.
+struct RunHeader {
+  const char* input;
+  uint32_t minimumSize;
+  uint16_t percent;
+  uint16_t flags;
+};
+
+struct DatabaseFound {
+  const char* path;
+  uint32_t sizeKb;
+  bool analysed;  // false: passed over by sampling
+};
+
+struct AttachmentFound {
+  const AttachmentEntry& entry;
+  uint64_t hash;  // catalogueHash(entry)
+};
+
+struct RunEnd {
+  bool normalEnd;  // false after an early end: no closing reports, no data-file footer
+};
+
+class Sink {
+ public:
+  virtual ~Sink() = default;
+
+  virtual void runStart(const RunStart&) {}
+  virtual void header(const RunHeader&) {}
+  // The input could not be used (opened, classified, searched): the run ends early.
+  virtual void inputFailed(const char* /*what*/, const char* /*path*/, uint16_t /*status*/) {}
+  // A file named by a list could not be opened; the list goes on.
+  virtual void inputFileFailed(const char* /*name*/) {}
+
+  virtual void beginDatabase(const DatabaseFound&) {}
+  virtual void attachment(const AttachmentFound&) {}
+  // An attachment whose object could not be read: left out of every figure.
+  virtual void attachmentFailed(const char* /*name*/, const char* /*path*/,
+                                uint16_t /*status*/) {}
+  virtual void noteDamaged() {}
+  // status != 0: the database counts among those with errors although it has a row.
+  virtual void endDatabase(uint16_t /*status*/) {}
+  virtual void abortDatabase(uint16_t /*status*/) {}
+  virtual void discardDatabase() {}
+  // A database that could not be opened (or whose path does not fit): no row.
+  virtual void databaseFailed(const char* /*path*/, uint16_t /*status*/) {}
+
+  // Data files only: a database record too damaged to name one, a footer's error count,
+  // and the end of the reading with the count of records that had errors.
+  virtual void unreadableDatabaseRecord() {}
+  virtual void footer(uint32_t /*errorCount*/) {}
+  virtual void sourceEnd(uint32_t /*recordErrors*/) {}
+
+  virtual void endRun(const RunEnd&) {}
+
+  // A hint that an attachment with this hash comes soon (see cataloguePrefetch).
+  virtual void prefetch(uint64_t /*hash*/, bool /*entries*/) {}
+};
+
+class SinkList final : public Sink {
+ public:
+  void add(Sink* sink) { sinks_.push_back(sink); }
+
+  void runStart(const RunStart& e) override {
+    for (Sink* s : sinks_) s->runStart(e);
+  }
+  void header(const RunHeader& e) override {
+    for (Sink* s : sinks_) s->header(e);
+  }
+  void inputFailed(const char* what, const char* path, uint16_t status) override {
+    for (Sink* s : sinks_) s->inputFailed(what, path, status);
+  }
+  void inputFileFailed(const char* name) override {
+    for (Sink* s : sinks_) s->inputFileFailed(name);
+  }
+  void beginDatabase(const DatabaseFound& e) override {
+    for (Sink* s : sinks_) s->beginDatabase(e);
+  }
+  void attachment(const AttachmentFound& e) override {
+    for (Sink* s : sinks_) s->attachment(e);
+  }
+  void attachmentFailed(const char* name, const char* path, uint16_t status) override {
+    for (Sink* s : sinks_) s->attachmentFailed(name, path, status);
+  }
+  void noteDamaged() override {
+    for (Sink* s : sinks_) s->noteDamaged();
+  }
+  void endDatabase(uint16_t status) override {
+    for (auto s = sinks_.rbegin(); s != sinks_.rend(); ++s) (*s)->endDatabase(status);
+  }
+  void abortDatabase(uint16_t status) override {
+    for (auto s = sinks_.rbegin(); s != sinks_.rend(); ++s) (*s)->abortDatabase(status);
+  }
+  void discardDatabase() override {
+    for (auto s = sinks_.rbegin(); s != sinks_.rend(); ++s) (*s)->discardDatabase();
+  }
+  void databaseFailed(const char* path, uint16_t status) override {
+    for (Sink* s : sinks_) s->databaseFailed(path, status);
+  }
+  void unreadableDatabaseRecord() override {
+    for (Sink* s : sinks_) s->unreadableDatabaseRecord();
+  }
+  void footer(uint32_t errorCount) override {
+    for (Sink* s : sinks_) s->footer(errorCount);
+  }
+  void sourceEnd(uint32_t recordErrors) override {
+    for (Sink* s : sinks_) s->sourceEnd(recordErrors);
+  }
+  void endRun(const RunEnd& e) override {
+    for (auto s = sinks_.rbegin(); s != sinks_.rend(); ++s) (*s)->endRun(e);
+  }
+  void prefetch(uint64_t hash, bool entries) override {
+    for (Sink* s : sinks_) s->prefetch(hash, entries);
+  }
+
+ private:
+  std::vector<Sink*> sinks_;
+};

@@ -1,0 +1,99 @@
+// CountingSink: the counting rules applied to what the sources find.
+#include "sinks/counting_sink.h"
+
+#include <cstring>
+
+#include "estimate/catalogue.h"
+
+CountingSink::CountingSink(bool lookForDuplicates) : lookForDuplicates_(lookForDuplicates) {
+  resetEstimate(database_);
+  resetRunTotals(totals_);
+  resetBuckets(buckets_);
+  loadBucketLimits(buckets_);
+}
+
+CountingSink::~CountingSink() {
+  catalogueRelease(database_.catalogue);
+  catalogueRelease(totals_.all.catalogue);
+}
+
+void CountingSink::finishDatabase() {
+  catalogueRelease(database_.catalogue);
+  // A single-database run summarises its one database after its end.
+  if (!singleDatabase_) resetEstimate(database_);
+}
+
+void CountingSink::countDatabaseFailure(uint16_t status) {
+  // A single-database run names its failure in the report but keeps the count of
+  // databases with errors for what was found inside the database.
+  if (status != 0 && !singleDatabase_) ++totals_.errorCount;
+}
+
+void CountingSink::runStart(const RunStart& e) {
+  singleDatabase_ = e.mode == RunMode::SingleDatabase;
+  if (!singleDatabase_) prepareRunTotals(totals_, e.recordLabel);
+}
+
+void CountingSink::beginDatabase(const DatabaseFound& e) {
+  DatabaseEstimate& record = database_;
+  size_t length = strnlen(e.path, TEXT_MAX);
+  memcpy(record.name, e.path, length);
+  record.name[length] = '\0';
+  record.sizeKb = e.sizeKb;
+  record.analysed = e.analysed ? 1 : 0;
+  ++totals_.consideredDatabases;
+  totals_.totalDatabaseKb += e.sizeKb;
+  if (e.analysed) {
+    ++totals_.analysedDatabases;
+    totals_.all.sizeKb += e.sizeKb;
+  } else {
+    ++totals_.skippedDatabases;
+    totals_.skippedKb += e.sizeKb;
+  }
+}
+
+void CountingSink::attachment(const AttachmentFound& e) {
+  if (!lookForDuplicates_) {
+    countAttachmentUncatalogued(totals_.all, e.entry, totals_.minObjectSize, &buckets_);
+    return;
+  }
+  // Run-wide first: duplicates across every database, and the buckets.
+  CatalogueResult run =
+      countAttachment(totals_.all, e.entry, e.hash, totals_.minObjectSize, &buckets_);
+  CatalogueResult own =
+      countAttachment(database_, e.entry, e.hash, totals_.minObjectSize, nullptr);
+  if (run == CatalogueResult::NotStored || own == CatalogueResult::NotStored)
+    catalogueIncomplete_ = true;
+}
+
+void CountingSink::attachmentFailed(const char*, const char*, uint16_t) {
+  ++totals_.errorCount;
+}
+
+void CountingSink::noteDamaged() { ++totals_.errorCount; }
+
+void CountingSink::endDatabase(uint16_t status) {
+  countDatabaseFailure(status);
+  finishDatabase();
+}
+
+void CountingSink::abortDatabase(uint16_t status) {
+  countDatabaseFailure(status);
+  finishDatabase();
+}
+
+void CountingSink::discardDatabase() { finishDatabase(); }
+
+void CountingSink::databaseFailed(const char*, uint16_t status) {
+  countDatabaseFailure(status);
+}
+
+void CountingSink::unreadableDatabaseRecord() { ++totals_.consideredDatabases; }
+
+void CountingSink::footer(uint32_t errorCount) { totals_.errorCount += errorCount; }
+
+void CountingSink::endRun(const RunEnd&) { catalogueRelease(totals_.all.catalogue); }
+
+void CountingSink::prefetch(uint64_t hash, bool entries) {
+  if (lookForDuplicates_) cataloguePrefetch(totals_.all.catalogue, hash, entries);
+}

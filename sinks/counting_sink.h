@@ -1,0 +1,55 @@
+// CountingSink: turns what the sources find into the statistics records: the record of
+// the database being read, the run-wide record with its catalogue, the size buckets and
+// the run's counters. The other sinks read its records.
+//
+// Duplicates are looked for with the catalogues, unless the run writes a data file from
+// a scan (then every attachment counts as a first occurrence of the run, the per-database
+// record counts nothing, and an analysis of the file finds the duplicates later).
+//
+// The database record is reset at the end of each database, after every later-added
+// sink has read it (end events go in reverse order). Attachments that come with no
+// database begun (a data file's damaged records) count into the reset, unnamed record.
+#pragma once
+
+#include "estimate/records.h"
+#include "run/sink.h"
+
+class CountingSink final : public Sink {
+ public:
+  // lookForDuplicates false: the arrangement of a scan that writes a data file.
+  explicit CountingSink(bool lookForDuplicates);
+  ~CountingSink() override;
+
+  const DatabaseEstimate& database() const { return database_; }
+  const RunTotals& totals() const { return totals_; }
+  RunTotals& totals() { return totals_; }
+  SizeBucketTable& buckets() { return buckets_; }
+  const SizeBucketTable& buckets() const { return buckets_; }
+  // True when memory for the catalogues ran out: duplicates may have been missed.
+  bool catalogueIncomplete() const { return catalogueIncomplete_; }
+
+  void runStart(const RunStart& e) override;
+  void beginDatabase(const DatabaseFound& e) override;
+  void attachment(const AttachmentFound& e) override;
+  void attachmentFailed(const char* name, const char* path, uint16_t status) override;
+  void noteDamaged() override;
+  void endDatabase(uint16_t status) override;
+  void abortDatabase(uint16_t status) override;
+  void discardDatabase() override;
+  void databaseFailed(const char* path, uint16_t status) override;
+  void unreadableDatabaseRecord() override;
+  void footer(uint32_t errorCount) override;
+  void endRun(const RunEnd& e) override;
+  void prefetch(uint64_t hash, bool entries) override;
+
+ private:
+  void finishDatabase();
+  void countDatabaseFailure(uint16_t status);
+
+  bool lookForDuplicates_;
+  bool singleDatabase_ = false;
+  bool catalogueIncomplete_ = false;
+  DatabaseEstimate database_{};
+  RunTotals totals_{};
+  SizeBucketTable buckets_{};
+};
