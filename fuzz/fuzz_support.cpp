@@ -14,7 +14,6 @@
 
 #include "runtime/rt_testing.h"
 #include "startup/entry.h"
-#include "startup/process_state.h"
 
 namespace fs = std::filesystem;
 
@@ -63,7 +62,6 @@ int FuzzRunVelkest(const std::vector<std::string>& args, const std::string& data
   argv.push_back(nullptr);
   // A clean slate, whatever the previous input left behind.
   RtResetState();
-  ResetProcessState();
   int status = VelkestMain(static_cast<int>(words.size()), argv.data());
   std::fflush(stdout);
   return status;

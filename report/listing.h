@@ -21,6 +21,7 @@ class AttachmentListing {
   // or not).
   void listAttachment(ReportOutput& out, const DatabaseEstimate& record,
                       const AttachmentEntry& entry, uint32_t mode);
+  const char* lastListedName() const { return lastListedName_; }
 
  private:
   char lastListedName_[NAME_CAPACITY] = {};

@@ -29,14 +29,14 @@ class MalformedRecords : public DataFileTest,
 TEST_P(MalformedRecords, AreCountedAndNeverStopTheReading) {
   const MalformedCase& c = GetParam();
   analyzeText(c.content);
-  EXPECT_EQ(analyzerErrorCount, c.errors);
+  EXPECT_EQ(reader_.recordErrors(), c.errors);
   EXPECT_EQ(tableRows(), c.rows);
-  EXPECT_EQ(gRunTotals.all.attachmentCount, c.attachments);
-  EXPECT_EQ(gRunTotals.all.duplicateCount, c.duplicates);
-  EXPECT_EQ(gRunTotals.consideredDatabases, c.considered);
-  EXPECT_EQ(gRunTotals.errorCount, c.footerCount);
-  EXPECT_EQ(options_.percent, c.percent);
-  EXPECT_EQ(gDatabase.catalogue.size(), 0u);  // every file ends with a clean record
+  EXPECT_EQ(totals().all.attachmentCount, c.attachments);
+  EXPECT_EQ(totals().all.duplicateCount, c.duplicates);
+  EXPECT_EQ(totals().consideredDatabases, c.considered);
+  EXPECT_EQ(totals().errorCount, c.footerCount);
+  EXPECT_EQ(headers_.percent, c.percent);
+  EXPECT_EQ(counting_.database().catalogue.size(), 0u);  // every file ends with a clean record
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -120,9 +120,9 @@ TEST_F(DataFileTest, AFileLargerThanTheReadBlockIsReadRecordByRecord) {
   }
   analyzeText(content);
   EXPECT_GT(content.size(), size_t{2} << 20);
-  EXPECT_EQ(gRunTotals.all.attachmentCount, static_cast<uint32_t>(records));
-  EXPECT_EQ(gRunTotals.all.duplicateCount, 0u);
-  EXPECT_EQ(analyzerErrorCount, static_cast<uint32_t>(2 * longLines));
+  EXPECT_EQ(totals().all.attachmentCount, static_cast<uint32_t>(records));
+  EXPECT_EQ(totals().all.duplicateCount, 0u);
+  EXPECT_EQ(reader_.recordErrors(), static_cast<uint32_t>(2 * longLines));
   EXPECT_EQ(tableRows(), (std::vector<std::string>{"big|60000|0"}));
 }
 
@@ -147,82 +147,70 @@ TEST(RecordNumbers, ConvertLenientlyAndKeep32Bits) {
 
 TEST_F(DataFileTest, AWrittenFileReadsBackWithItsDuplicates) {
   std::string path = dir_.file("run.csv");
-  gRunFiles.dataFile = fopen(path.c_str(), "w");
-  ASSERT_NE(gRunFiles.dataFile, nullptr);
-  snprintf(options_.databasePath, sizeof options_.databasePath, " ");
-  options_.percent = 50;
-  options_.flags = FLAG_SAMPLE;
-  WriteHeaderRecord(options_);
-  WriteDatabaseRecord("mail/user1.zdx", 20480, 1);
-  WriteAttachmentRecord(attachment("report.pdf", 52427, 41230, 2));
-  WriteAttachmentRecord(attachment("report.pdf", 52427, 41230, 2));
-  WriteDatabaseRecord("mail/user2.zdx", 8192, 0);
-  WriteFooterRecord(2);
-  fclose(gRunFiles.dataFile);
-  gRunFiles.dataFile = nullptr;
+  FILE* out = fopen(path.c_str(), "w");
+  ASSERT_NE(out, nullptr);
+  DataFileWriter writer(out);
+  writer.WriteHeaderRecord(" ", 0, 50, FLAG_SAMPLE);
+  writer.WriteDatabaseRecord("mail/user1.zdx", 20480, 1);
+  writer.WriteAttachmentRecord(attachment("report.pdf", 52427, 41230, 2));
+  writer.WriteAttachmentRecord(attachment("report.pdf", 52427, 41230, 2));
+  writer.WriteDatabaseRecord("mail/user2.zdx", 8192, 0);
+  writer.WriteFooterRecord(2);
+  fclose(out);
 
-  RunOptions reading{};
   FILE* file = fopen(path.c_str(), "rb");
   ASSERT_NE(file, nullptr);
-  AnalyzeDataFile(reading, file);
+  reader_.AnalyzeDataFile(file);
   fclose(file);
 
   EXPECT_EQ(tableRows(),
             (std::vector<std::string>{"ail/user1.zdx|2|1", "ail/user2.zdx|SKIPPED"}));
-  EXPECT_EQ(reading.percent, 50);
-  EXPECT_STREQ(reading.currentName, "mail/user2.zdx");
-  EXPECT_EQ(analyzerErrorCount, 0u);
-  EXPECT_EQ(gRunTotals.all.attachmentCount, 2u);
-  EXPECT_EQ(gRunTotals.all.duplicateCount, 1u);
-  EXPECT_EQ(gRunTotals.all.duplicateKb, 40u);
-  EXPECT_EQ(gRunTotals.all.sizeKb, 20480u);
-  EXPECT_EQ(gRunTotals.analysedDatabases, 1u);
-  EXPECT_EQ(gRunTotals.skippedDatabases, 1u);
-  EXPECT_EQ(gRunTotals.skippedKb, 8192u);
-  EXPECT_EQ(gRunTotals.totalDatabaseKb, 28672u);
-  EXPECT_EQ(gRunTotals.errorCount, 2u);
-}
-
-std::vector<AttachmentEntry> gWalked;
-void collect(const DatabaseEstimate&, const AttachmentEntry& entry, uint32_t) {
-  gWalked.push_back(entry);
+  EXPECT_EQ(headers_.percent, 50);
+  EXPECT_EQ(reader_.recordErrors(), 0u);
+  EXPECT_EQ(totals().all.attachmentCount, 2u);
+  EXPECT_EQ(totals().all.duplicateCount, 1u);
+  EXPECT_EQ(totals().all.duplicateKb, 40u);
+  EXPECT_EQ(totals().all.sizeKb, 20480u);
+  EXPECT_EQ(totals().analysedDatabases, 1u);
+  EXPECT_EQ(totals().skippedDatabases, 1u);
+  EXPECT_EQ(totals().skippedKb, 8192u);
+  EXPECT_EQ(totals().totalDatabaseKb, 28672u);
+  EXPECT_EQ(totals().errorCount, 2u);
 }
 
 TEST_F(DataFileTest, ValuesOfTwoToThe31AndMoreRoundTrip) {
   std::string path = dir_.file("big.csv");
-  gRunFiles.dataFile = fopen(path.c_str(), "w");
-  ASSERT_NE(gRunFiles.dataFile, nullptr);
-  options_.minimumSize = 0x80000001u;
-  options_.percent = 0xFFFF;
-  WriteHeaderRecord(options_);
-  WriteDatabaseRecord("db", 0x90000000u, 1);
+  FILE* out = fopen(path.c_str(), "w");
+  ASSERT_NE(out, nullptr);
+  DataFileWriter writer(out);
+  writer.WriteHeaderRecord("", 0x80000001u, 0xFFFF, 0);
+  writer.WriteDatabaseRecord("db", 0x90000000u, 1);
   AttachmentEntry written = attachment("huge.iso", 0xFFFFFFFCu, 0x80000000u, 0xFFFF);
-  WriteAttachmentRecord(written);
-  fclose(gRunFiles.dataFile);
-  gRunFiles.dataFile = nullptr;
+  writer.WriteAttachmentRecord(written);
+  fclose(out);
 
-  RunOptions reading{};
   FILE* file = fopen(path.c_str(), "rb");
   ASSERT_NE(file, nullptr);
-  AnalyzeDataFile(reading, file);
+  reader_.AnalyzeDataFile(file);
   fclose(file);
 
-  EXPECT_EQ(reading.minimumSize, 0x80000001u);
-  EXPECT_EQ(reading.percent, 0xFFFF);
-  EXPECT_EQ(gRunTotals.totalDatabaseKb, 0x90000000u);
-  gWalked.clear();
-  catalogueWalk(gRunTotals.all, 3, collect);
-  ASSERT_EQ(gWalked.size(), 1u);
-  EXPECT_EQ(gWalked[0].key, 4u);  // 8 + 0xFFFFFFFC wraps
-  EXPECT_STREQ(gWalked[0].name, "huge.iso");
-  EXPECT_EQ(gWalked[0].nameLength, 8u);
-  EXPECT_EQ(gWalked[0].fileSize, 0xFFFFFFFCu);
-  EXPECT_EQ(gWalked[0].storedSize, 0x80000000u);
-  EXPECT_EQ(gWalked[0].compressionType, 0xFFFF);
+  EXPECT_EQ(headers_.minimumSize, 0x80000001u);
+  EXPECT_EQ(headers_.percent, 0xFFFF);
+  EXPECT_EQ(totals().totalDatabaseKb, 0x90000000u);
+  std::vector<AttachmentEntry> walked;
+  catalogueWalk(totals().all.catalogue, 3,
+                [&](const AttachmentEntry& entry) { walked.push_back(entry); });
+  ASSERT_EQ(walked.size(), 1u);
+  EXPECT_EQ(walked[0].key, 4u);  // 8 + 0xFFFFFFFC wraps
+  EXPECT_STREQ(walked[0].name, "huge.iso");
+  EXPECT_EQ(walked[0].nameLength, 8u);
+  EXPECT_EQ(walked[0].fileSize, 0xFFFFFFFCu);
+  EXPECT_EQ(walked[0].storedSize, 0x80000000u);
+  EXPECT_EQ(walked[0].compressionType, 0xFFFF);
 }
 
 TEST_F(DataFileTest, VerboseRunsListEachDatabaseBeforeItsRow) {
-  options_.flags = FLAG_VERBOSE;
+  run_.settings.flags = FLAG_VERBOSE;
   analyzeText("DBASE*db1*10*1\n" + kAttA);
   std::string text = consoleText();
   size_t heading = text.find("Attachments in db1\n");
@@ -239,15 +227,15 @@ class IndirectFileTest : public DataFileTest {
   // Runs the analysis over an indirect file with the given lines.
   void runIndirect(const std::string& list) {
     dir_.write("files.ind", list);
-    snprintf(gRunFiles.analyzerPath, sizeof gRunFiles.analyzerPath, "%s",
+    RunFiles& files = run_.files;
+    snprintf(files.analyzerPath, sizeof files.analyzerPath, "%s",
              dir_.file("files.ind").c_str());
-    gRunFiles.analyzerInput = fopen(gRunFiles.analyzerPath, "r");
-    ASSERT_NE(gRunFiles.analyzerInput, nullptr);
-    options_.flags |= FLAG_INDIRECT;
-    RunAnalysis(options_);
-    fclose(gRunFiles.analyzerInput);
-    gRunFiles.analyzerInput = nullptr;
-    EXPECT_EQ(gRunFiles.entryFile, nullptr);
+    files.analyzerInput = fopen(files.analyzerPath, "r");
+    ASSERT_NE(files.analyzerInput, nullptr);
+    run_.settings.flags |= FLAG_INDIRECT;
+    RunAnalysis(run_);
+    fclose(files.analyzerInput);
+    files.analyzerInput = nullptr;
   }
   std::string dataFile() {
     dir_.write("a.csv",
@@ -273,11 +261,11 @@ TEST_F(IndirectFileTest, ReadsEveryListedFileIntoOneCatalogue) {
 
   // Each row counts only its own database's duplicates; the run counts them all.
   EXPECT_EQ(tableRows(), (std::vector<std::string>{"db1|3|1", "db1|3|1"}));
-  EXPECT_EQ(gRunTotals.all.attachmentCount, 6u);
-  EXPECT_EQ(gRunTotals.all.duplicateCount, 4u);
-  EXPECT_EQ(gRunTotals.all.analysed, 1u);
-  EXPECT_EQ(gRunTotals.errorCount, 6u);  // FOOTR 3 of each reading
-  EXPECT_EQ(gRunTotals.consideredDatabases, 2u);
+  EXPECT_EQ(totals().all.attachmentCount, 6u);
+  EXPECT_EQ(totals().all.duplicateCount, 4u);
+  EXPECT_EQ(totals().all.analysed, 1u);
+  EXPECT_EQ(totals().errorCount, 6u);  // FOOTR 3 of each reading
+  EXPECT_EQ(totals().consideredDatabases, 2u);
 }
 
 TEST_F(IndirectFileTest, AnEmptyLineEndsTheList) {
@@ -304,8 +292,8 @@ TEST_F(IndirectFileTest, ALongLineIsReadInPiecesAndDoesNotEndTheList) {
 TEST_F(DataFileTest, FooterCountsAddUpOverFilesAndAHeaderIsTakenOnce) {
   analyzeText("HEADR* *0*20*8\nFOOTR*3\n", "one.csv");
   analyzeText("HEADR* *0*70*8\nFOOTR*3\n", "two.csv");
-  EXPECT_EQ(gRunTotals.errorCount, 6u);
-  EXPECT_EQ(options_.percent, 20);
+  EXPECT_EQ(totals().errorCount, 6u);
+  EXPECT_EQ(headers_.percent, 20);
   EXPECT_TRUE(tableRows().empty());
 }
 

@@ -1,6 +1,5 @@
-// Shared fixture of the data file tests: resets every process-wide record before and
-// after each test, captures the console in a temporary file, and reads the
-// per-database table back from it.
+// Shared fixture of the data file tests: a fresh run for each test, the console
+// captured in a temporary file, and the per-database table read back from it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,35 +12,40 @@
 #include "datafile/analyzer.h"
 #include "datafile/writer.h"
 #include "estimate/records.h"
-#include "output/report_output.h"
-#include "output/run_files.h"
-#include "report/database_table.h"
-#include "report/listing.h"
-#include "startup/run_options.h"
+#include "run/run.h"
+#include "sinks/counting_sink.h"
+#include "sinks/report_sink.h"
 #include "tests/support/temp_dir.h"
 
+// Keeps what the header events of a reading said.
+struct HeaderSeen final : Sink {
+  void header(const RunHeader& e) override {
+    input = e.input;
+    minimumSize = e.minimumSize;
+    percent = e.percent;
+  }
+  std::string input;
+  uint32_t minimumSize = 0;
+  uint16_t percent = 0;
+};
+
+// A run of the analyzer's arrangement (counting, then the report) with the console in a
+// temporary file, and a reader feeding it.
 class DataFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    resetAll();
+  DataFileTest() {
     console_ = tmpfile();
-    ASSERT_NE(console_, nullptr);
-    gConsole = console_;
+    run_.out.console = console_;
+    run_.sinks.add(&counting_);
+    run_.sinks.add(&headers_);
+    run_.sinks.add(&report_);
   }
-  void TearDown() override {
-    resetAll();
+  ~DataFileTest() override {
     if (console_ != nullptr) fclose(console_);
   }
+  void SetUp() override { ASSERT_NE(console_, nullptr); }
 
-  static void resetAll() {
-    resetEstimateState();
-    resetRunFiles();
-    resetAnalyzerState();
-    resetListing();
-    resetDataFileWriter();
-    resetReportOutput();
-    tableHeaderPending = true;
-  }
+  const RunTotals& totals() const { return counting_.totals(); }
 
   // Everything printed so far (report and console, as no -o file is open).
   std::string consoleText() {
@@ -59,7 +63,7 @@ class DataFileTest : public ::testing::Test {
     dir_.write(name, content);
     FILE* file = fopen(dir_.file(name).c_str(), "rb");
     ASSERT_NE(file, nullptr);
-    EXPECT_EQ(AnalyzeDataFile(options_, file), 0);
+    EXPECT_TRUE(reader_.AnalyzeDataFile(file));
     fclose(file);
   }
 
@@ -107,6 +111,10 @@ class DataFileTest : public ::testing::Test {
   }
 
   TempDir dir_;
-  RunOptions options_{};
+  ::Run run_;
   FILE* console_ = nullptr;
+  CountingSink counting_{true};
+  HeaderSeen headers_;
+  ReportSink report_{run_.out, counting_, run_.settings, false};
+  DataFileReader reader_{run_.sinks, nullptr};
 };

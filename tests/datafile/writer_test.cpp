@@ -10,15 +10,13 @@ class WriterTest : public DataFileTest {
  protected:
   void SetUp() override {
     DataFileTest::SetUp();
-    gRunFiles.dataFile = tmpfile();
-    ASSERT_NE(gRunFiles.dataFile, nullptr);
+    ASSERT_NE(file_, nullptr);
   }
-  void TearDown() override {
-    if (gRunFiles.dataFile != nullptr) fclose(gRunFiles.dataFile);
-    DataFileTest::TearDown();
+  ~WriterTest() override {
+    if (file_ != nullptr) fclose(file_);
   }
   std::string written() {
-    FILE* file = gRunFiles.dataFile;
+    FILE* file = file_;
     fflush(file);
     rewind(file);
     std::string text;
@@ -27,18 +25,17 @@ class WriterTest : public DataFileTest {
     while ((got = fread(block, 1, sizeof block, file)) > 0) text.append(block, got);
     return text;
   }
+  FILE* file_ = tmpfile();
+  DataFileWriter writer{file_};
 };
 
 TEST_F(WriterTest, WritesTheRecordsOfAListRunExactly) {
-  snprintf(options_.databasePath, sizeof options_.databasePath, " ");
-  options_.percent = 50;
-  options_.flags = FLAG_SAMPLE;
-  WriteHeaderRecord(options_);
-  WriteDatabaseRecord("mail/user1.zdx", 20480, 1);
-  WriteAttachmentRecord(attachment("report.pdf", 52427, 41230, 2));
-  WriteAttachmentRecord(attachment("report.pdf", 52427, 41230, 2));
-  WriteDatabaseRecord("mail/user2.zdx", 8192, 0);
-  WriteFooterRecord(0);
+  writer.WriteHeaderRecord(" ", 0, 50, FLAG_SAMPLE);
+  writer.WriteDatabaseRecord("mail/user1.zdx", 20480, 1);
+  writer.WriteAttachmentRecord(attachment("report.pdf", 52427, 41230, 2));
+  writer.WriteAttachmentRecord(attachment("report.pdf", 52427, 41230, 2));
+  writer.WriteDatabaseRecord("mail/user2.zdx", 8192, 0);
+  writer.WriteFooterRecord(0);
 
   EXPECT_EQ(written(),
             "HEADR* *0*50*8\n"
@@ -47,18 +44,15 @@ TEST_F(WriterTest, WritesTheRecordsOfAListRunExactly) {
             "ATTMT*52437*report.pdf*10*52427*41230*2\n"
             "DBASE*mail/user2.zdx*8192*0\n"
             "FOOTR*0\n");
-  EXPECT_FALSE(dataFileWriteFailed());
+  EXPECT_FALSE(writer.failed());
 }
 
 TEST_F(WriterTest, ThirtyTwoBitValuesAreWrittenAsSignedAndSixteenBitOnesUnsigned) {
-  options_.minimumSize = 0x80000001u;
-  options_.percent = 0xFFFF;
-  options_.flags = 0xFFFF;
-  WriteHeaderRecord(options_);
-  WriteDatabaseRecord("db", 0xFFFFFFFFu, 0x80000000u);
+  writer.WriteHeaderRecord("", 0x80000001u, 0xFFFF, 0xFFFF);
+  writer.WriteDatabaseRecord("db", 0xFFFFFFFFu, 0x80000000u);
   AttachmentEntry big = attachment("x", 0xFFFFFFFEu, 0x80000000u, 0xFFFF);
-  WriteAttachmentRecord(big);  // the key wraps: 1 + 0xFFFFFFFE
-  WriteFooterRecord(0x80000000u);
+  writer.WriteAttachmentRecord(big);  // the key wraps: 1 + 0xFFFFFFFE
+  writer.WriteFooterRecord(0x80000000u);
 
   EXPECT_EQ(written(),
             "HEADR* *-2147483647*65535*65535\n"
@@ -81,7 +75,7 @@ TEST_F(WriterTest, TextFieldsAlwaysReadBackAsOneField) {
   };
   std::string expected;
   for (const Case& c : cases) {
-    WriteAttachmentRecord(attachment(c.text.c_str(), 5, 7, 0));
+    writer.WriteAttachmentRecord(attachment(c.text.c_str(), 5, 7, 0));
     uint32_t key = static_cast<uint32_t>(c.text.size()) + 5;
     expected += "ATTMT*" + std::to_string(key) + "*" + c.field + "*" +
                 std::to_string(c.text.size()) + "*5*7*0\n";
@@ -89,41 +83,32 @@ TEST_F(WriterTest, TextFieldsAlwaysReadBackAsOneField) {
   // Paths are the only texts that can be longer than 255 bytes; cut, not overrun.
   std::string longPath(256, 'p');
   longPath.replace(10, 1, "*");
-  WriteDatabaseRecord(longPath.c_str(), 1, 1);
+  writer.WriteDatabaseRecord(longPath.c_str(), 1, 1);
   expected += "DBASE*" + std::string(10, 'p') + "_" + std::string(244, 'p') + "*1*1\n";
-  WriteHeaderRecord(options_);  // empty input path
+  writer.WriteHeaderRecord("", 0, 0, 0);  // empty input path
   expected += "HEADR* *0*0*0\n";
   EXPECT_EQ(written(), expected);
 }
 
-TEST_F(WriterTest, NothingIsWrittenWithoutADataFile) {
-  fclose(gRunFiles.dataFile);
-  gRunFiles.dataFile = nullptr;
-  WriteHeaderRecord(options_);
-  WriteDatabaseRecord("db", 1, 1);
-  WriteAttachmentRecord(attachment("a", 1, 1, 0));
-  WriteFooterRecord(0);
-  EXPECT_FALSE(dataFileWriteFailed());
-}
-
 TEST_F(WriterTest, FailedWritesAreReported) {
-  fclose(gRunFiles.dataFile);
-  gRunFiles.dataFile = fopen("/dev/full", "w");
-  ASSERT_NE(gRunFiles.dataFile, nullptr);
+  FILE* full = fopen("/dev/full", "w");
+  ASSERT_NE(full, nullptr);
   // A few records fit the stream's buffer: the footer's flush must still find out.
-  WriteHeaderRecord(options_);
-  WriteDatabaseRecord("db", 1, 1);
-  EXPECT_FALSE(dataFileWriteFailed());
-  WriteFooterRecord(0);
-  EXPECT_TRUE(dataFileWriteFailed());
+  DataFileWriter buffered(full);
+  buffered.WriteHeaderRecord("", 0, 0, 0);
+  buffered.WriteDatabaseRecord("db", 1, 1);
+  EXPECT_FALSE(buffered.failed());
+  buffered.WriteFooterRecord(0);
+  EXPECT_TRUE(buffered.failed());
+  fclose(full);
 
   // Many records fail while they are being written, before any footer.
-  resetDataFileWriter();
-  fclose(gRunFiles.dataFile);
-  gRunFiles.dataFile = fopen("/dev/full", "w");
-  ASSERT_NE(gRunFiles.dataFile, nullptr);
-  for (int i = 0; i < 2000; ++i) WriteAttachmentRecord(attachment("name.doc", 1, 1, 0));
-  EXPECT_TRUE(dataFileWriteFailed());
+  full = fopen("/dev/full", "w");
+  ASSERT_NE(full, nullptr);
+  DataFileWriter many(full);
+  for (int i = 0; i < 2000; ++i) many.WriteAttachmentRecord(attachment("name.doc", 1, 1, 0));
+  EXPECT_TRUE(many.failed());
+  fclose(full);
 }
 
 TEST(DataFileName, IsAFileNameMadeFromTheTime) {

@@ -5,26 +5,24 @@
 #include <vector>
 
 #include "estimate/records.h"
+#include "tests/support/estimate_state.h"
 
 namespace {
 
 const std::vector<uint32_t> DEFAULTS = {
     4096, 8192, 16384, 32768, 65536, 1048576, 5242880, 20971520, 104857600, 1073741824, 0};
 
-std::vector<uint32_t> limits() {
-  std::vector<uint32_t> out;
-  for (const SizeBucket& row : gBuckets.rows) out.push_back(row.limit);
-  return out;
-}
-
-class BucketLimits : public ::testing::Test {
+class BucketLimits : public ::testing::Test, protected EstimateState {
  protected:
-  void SetUp() override { resetEstimateState(); }
-  void TearDown() override { resetEstimateState(); }
+  std::vector<uint32_t> limits() const {
+    std::vector<uint32_t> out;
+    for (const SizeBucket& row : buckets.rows) out.push_back(row.limit);
+    return out;
+  }
 };
 
 TEST_F(BucketLimits, ResetRestoresTheDefaults) {
-  ASSERT_TRUE(applyBucketLimits("1,2,3,4,5,6,7,8,9,10"));
+  ASSERT_TRUE(applyLimits("1,2,3,4,5,6,7,8,9,10"));
   resetEstimateState();
   EXPECT_EQ(limits(), DEFAULTS);
 }
@@ -48,7 +46,7 @@ TEST_F(BucketLimits, AcceptsTenStrictlyIncreasingValues) {
   };
   for (const Case& c : cases) {
     resetEstimateState();
-    EXPECT_TRUE(applyBucketLimits(c.text)) << c.text;
+    EXPECT_TRUE(applyLimits(c.text)) << c.text;
     EXPECT_EQ(limits(), c.expected) << c.text;
   }
 }
@@ -67,22 +65,22 @@ TEST_F(BucketLimits, RejectedListsKeepTheLimits) {
   };
   for (const char* text : cases) {
     resetEstimateState();
-    EXPECT_FALSE(applyBucketLimits(text)) << text;
+    EXPECT_FALSE(applyLimits(text)) << text;
     EXPECT_EQ(limits(), DEFAULTS) << text;
   }
-  EXPECT_FALSE(applyBucketLimits(nullptr));
+  EXPECT_FALSE(applyLimits(nullptr));
 }
 
 TEST_F(BucketLimits, LoadReadsTheSetting) {
   const char* saved = getenv("VELKEST_BUCKETS");
   const std::string previous = saved != nullptr ? saved : "";
   setenv("VELKEST_BUCKETS", "1,2,3,4,5,6,7,8,9,10", 1);
-  loadBucketLimits();
-  EXPECT_EQ(gBuckets.rows[9].limit, 10240u);
+  loadBucketLimits(buckets);
+  EXPECT_EQ(buckets.rows[9].limit, 10240u);
 
   resetEstimateState();
   unsetenv("VELKEST_BUCKETS");
-  loadBucketLimits();
+  loadBucketLimits(buckets);
   EXPECT_EQ(limits(), DEFAULTS);
   if (saved != nullptr) setenv("VELKEST_BUCKETS", previous.c_str(), 1);
 }
@@ -94,12 +92,12 @@ TEST_F(BucketLimits, LimitsAreExclusiveUpperBounds) {
   };
   const Case defaults[] = {{0, 0},     {4095, 0},       {4096, 1},        {8191, 1},
                            {65536, 5}, {1073741823, 9}, {1073741824, 10}, {0xFFFFFFFFu, 10}};
-  for (const Case& c : defaults) EXPECT_EQ(bucketFor(c.size), c.row) << c.size;
+  for (const Case& c : defaults) EXPECT_EQ(bucketFor(buckets, c.size), c.row) << c.size;
 
-  ASSERT_TRUE(applyBucketLimits("1,2,3,4,5,6,7,8,9,10"));
-  EXPECT_EQ(bucketFor(10239), 9);
-  EXPECT_EQ(bucketFor(10240), 10);
-  EXPECT_EQ(bucketFor(1024), 1);
+  ASSERT_TRUE(applyLimits("1,2,3,4,5,6,7,8,9,10"));
+  EXPECT_EQ(bucketFor(buckets, 10239), 9);
+  EXPECT_EQ(bucketFor(buckets, 10240), 10);
+  EXPECT_EQ(bucketFor(buckets, 1024), 1);
 }
 
 }  // namespace

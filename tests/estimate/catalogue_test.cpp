@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "estimate/records.h"
+#include "tests/support/estimate_state.h"
 
 namespace {
 
@@ -28,27 +29,15 @@ struct Listed {
   uint16_t compressionType;
   uint32_t refCount;
 };
-std::vector<Listed> gListed;
-
-void collect(const DatabaseEstimate&, const AttachmentEntry& e, uint32_t mode) {
-  EXPECT_EQ(mode, 3u);
-  gListed.push_back({e.key, e.name, e.fileSize, e.storedSize, e.compressionType, e.refCount});
+std::vector<Listed> walk(const DatabaseEstimate& record, uint32_t mode = 3) {
+  std::vector<Listed> listed;
+  catalogueWalk(record.catalogue, mode, [&](const AttachmentEntry& e) {
+    listed.push_back({e.key, e.name, e.fileSize, e.storedSize, e.compressionType, e.refCount});
+  });
+  return listed;
 }
 
-std::vector<Listed> walk(const DatabaseEstimate& record) {
-  gListed.clear();
-  catalogueWalk(record, 3, collect);
-  return gListed;
-}
-
-class Catalogue : public ::testing::Test {
- protected:
-  void SetUp() override { resetEstimateState(); }
-  void TearDown() override {
-    resetEstimateState();
-    gListed.clear();
-  }
-};
+class Catalogue : public ::testing::Test, protected EstimateState {};
 
 TEST_F(Catalogue, SameAttachmentNeedsEveryFieldEqual) {
   struct Case {
@@ -70,21 +59,21 @@ TEST_F(Catalogue, SameAttachmentNeedsEveryFieldEqual) {
   };
   for (const Case& c : cases) {
     resetEstimateState();
-    catalogueInsert(gDatabase, c.first, false);
-    catalogueInsert(gDatabase, c.second, false);
-    EXPECT_EQ(gDatabase.catalogue.size(), c.same ? 1u : 2u) << c.why;
-    EXPECT_EQ(gDatabase.duplicateCount, c.same ? 1u : 0u) << c.why;
-    EXPECT_EQ(gDatabase.candidateCount, 2u) << c.why;
+    count(database, c.first, false);
+    count(database, c.second, false);
+    EXPECT_EQ(database.catalogue.size(), c.same ? 1u : 2u) << c.why;
+    EXPECT_EQ(database.duplicateCount, c.same ? 1u : 0u) << c.why;
+    EXPECT_EQ(database.candidateCount, 2u) << c.why;
   }
 }
 
 TEST_F(Catalogue, WalkIsAscendingKeyNewestFirstAmongEqualKeys) {
-  catalogueInsert(gDatabase, attachment("k5", 3, 10), false);  // key 5, first
-  catalogueInsert(gDatabase, attachment("k", 2, 10), false);   // key 3
-  catalogueInsert(gDatabase, attachment("k8", 6, 10), false);  // key 8
-  catalogueInsert(gDatabase, attachment("x", 4, 10), false);   // key 5, second
-  catalogueInsert(gDatabase, attachment("k5", 3, 10), false);  // duplicate of first
-  const std::vector<Listed> listed = walk(gDatabase);
+  count(database, attachment("k5", 3, 10), false);  // key 5, first
+  count(database, attachment("k", 2, 10), false);   // key 3
+  count(database, attachment("k8", 6, 10), false);  // key 8
+  count(database, attachment("x", 4, 10), false);   // key 5, second
+  count(database, attachment("k5", 3, 10), false);  // duplicate of first
+  const std::vector<Listed> listed = walk(database);
   ASSERT_EQ(listed.size(), 4u);
   EXPECT_EQ(listed[0].name, "k");
   EXPECT_EQ(listed[1].name, "x");
@@ -97,8 +86,8 @@ TEST_F(Catalogue, WalkIsAscendingKeyNewestFirstAmongEqualKeys) {
 TEST_F(Catalogue, WalkHandsOverEveryField) {
   AttachmentEntry e = attachment(std::string(255, 'n').c_str(), 0xFFFFFFF0u, 1234);
   e.compressionType = 7;
-  catalogueInsert(gDatabase, e, false);
-  const std::vector<Listed> listed = walk(gDatabase);
+  count(database, e, false);
+  const std::vector<Listed> listed = walk(database);
   ASSERT_EQ(listed.size(), 1u);
   EXPECT_EQ(listed[0].key, e.key);  // wrapped: 255 + 0xFFFFFFF0
   EXPECT_EQ(listed[0].name, std::string(255, 'n'));
@@ -111,45 +100,43 @@ TEST_F(Catalogue, WalkHandsOverEveryField) {
 TEST_F(Catalogue, RefCountsBelongToTheirRecord) {
   // The same file twice in the first database and once in the second.
   const AttachmentEntry file = attachment("report.pdf", 50000, 42000);
-  for (int database = 0; database < 2; ++database) {
-    for (int copy = 0; copy < 2 - database; ++copy) {
-      catalogueInsert(gRunTotals.all, file, true);
-      catalogueInsert(gDatabase, file, false);
+  for (int round = 0; round < 2; ++round) {
+    for (int copy = 0; copy < 2 - round; ++copy) {
+      count(totals.all, file, true);
+      count(database, file, false);
     }
-    const std::vector<Listed> local = walk(gDatabase);
+    const std::vector<Listed> local = walk(database);
     ASSERT_EQ(local.size(), 1u);
-    EXPECT_EQ(local[0].refCount, database == 0 ? 2u : 1u);
-    catalogueRelease(gDatabase);
-    resetEstimate(gDatabase);
+    EXPECT_EQ(local[0].refCount, round == 0 ? 2u : 1u);
+    catalogueRelease(database.catalogue);
+    resetEstimate(database);
   }
-  const std::vector<Listed> all = walk(gRunTotals.all);
+  const std::vector<Listed> all = walk(totals.all);
   ASSERT_EQ(all.size(), 1u);
   EXPECT_EQ(all[0].refCount, 3u);
-  EXPECT_EQ(gRunTotals.all.attachmentCount, 3u);
-  EXPECT_EQ(gRunTotals.all.duplicateCount, 2u);
-  EXPECT_EQ(gRunTotals.all.duplicateKb, 2u * 41u);
-  EXPECT_EQ(gBuckets.rows[4].count, 3u);
-  EXPECT_EQ(gBuckets.rows[4].uniqueKb, 41u);
+  EXPECT_EQ(totals.all.attachmentCount, 3u);
+  EXPECT_EQ(totals.all.duplicateCount, 2u);
+  EXPECT_EQ(totals.all.duplicateKb, 2u * 41u);
+  EXPECT_EQ(buckets.rows[4].count, 3u);
+  EXPECT_EQ(buckets.rows[4].uniqueKb, 41u);
 }
 
 TEST_F(Catalogue, WalkWithoutVerboseVisitsNothing) {
-  catalogueInsert(gDatabase, attachment("a", 1, 1), false);
-  gListed.clear();
-  catalogueWalk(gDatabase, 2, collect);
-  EXPECT_TRUE(gListed.empty());
+  count(database, attachment("a", 1, 1), false);
+  EXPECT_TRUE(walk(database, 2).empty());
 }
 
 TEST_F(Catalogue, ReleaseEmptiesAndMayRepeat) {
-  catalogueRelease(gDatabase);  // empty: nothing to do
-  catalogueInsert(gDatabase, attachment("a", 1, 1), false);
-  catalogueRelease(gDatabase);
-  catalogueRelease(gDatabase);
-  EXPECT_EQ(gDatabase.catalogue.size(), 0u);
-  EXPECT_TRUE(walk(gDatabase).empty());
+  catalogueRelease(database.catalogue);  // empty: nothing to do
+  count(database, attachment("a", 1, 1), false);
+  catalogueRelease(database.catalogue);
+  catalogueRelease(database.catalogue);
+  EXPECT_EQ(database.catalogue.size(), 0u);
+  EXPECT_TRUE(walk(database).empty());
   // A released catalogue starts afresh: the same attachment is new again.
-  resetEstimate(gDatabase);
-  catalogueInsert(gDatabase, attachment("a", 1, 1), false);
-  EXPECT_EQ(gDatabase.duplicateCount, 0u);
+  resetEstimate(database);
+  count(database, attachment("a", 1, 1), false);
+  EXPECT_EQ(database.duplicateCount, 0u);
 }
 
 TEST_F(Catalogue, MillionAttachmentsInKeyOrder) {
@@ -160,18 +147,18 @@ TEST_F(Catalogue, MillionAttachmentsInKeyOrder) {
   for (uint32_t i = 0; i < COUNT; ++i) {
     snprintf(name, sizeof name, "file%07u.dat", i);
     e = attachment(name, i, 2048);
-    catalogueInsert(gRunTotals.all, e, true);
+    count(totals.all, e, true);
   }
   // Every tenth again: duplicates must still be found.
   for (uint32_t i = 0; i < COUNT; i += 10) {
     snprintf(name, sizeof name, "file%07u.dat", i);
-    catalogueInsert(gRunTotals.all, attachment(name, i, 2048), true);
+    count(totals.all, attachment(name, i, 2048), true);
   }
-  EXPECT_EQ(gRunTotals.all.catalogue.size(), COUNT);
-  EXPECT_EQ(gRunTotals.all.duplicateCount, COUNT / 10);
-  EXPECT_EQ(gRunTotals.all.uniqueKb, 2 * COUNT);
+  EXPECT_EQ(totals.all.catalogue.size(), COUNT);
+  EXPECT_EQ(totals.all.duplicateCount, COUNT / 10);
+  EXPECT_EQ(totals.all.uniqueKb, 2 * COUNT);
 
-  const std::vector<Listed> listed = walk(gRunTotals.all);
+  const std::vector<Listed> listed = walk(totals.all);
   ASSERT_EQ(listed.size(), COUNT);
   for (uint32_t i = 1; i < COUNT; ++i) {
     ASSERT_LT(listed[i - 1].key, listed[i].key) << i;

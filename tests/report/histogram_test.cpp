@@ -20,9 +20,9 @@ std::string repeat(const std::string& line, int times) {
 class HistogramTest : public ReportTest {
  protected:
   void setBucket(int row, uint32_t count, uint32_t kb, uint32_t uniqueKb) {
-    gBuckets.rows[row].count = count;
-    gBuckets.rows[row].kb = kb;
-    gBuckets.rows[row].uniqueKb = uniqueKb;
+    buckets.rows[row].count = count;
+    buckets.rows[row].kb = kb;
+    buckets.rows[row].uniqueKb = uniqueKb;
   }
   // The line of the output that starts with prefix ("" when there is none).
   std::string lineStarting(const std::string& prefix) const {
@@ -35,12 +35,12 @@ class HistogramTest : public ReportTest {
 };
 
 TEST_F(HistogramTest, WholeReportWithDefaultLimits) {
-  gRunTotals.all.storedKb = 1000;
+  totals.all.storedKb = 1000;
   setBucket(0, 4567, 500, 400);
   setBucket(1, 123, 250, 200);
   setBucket(2, 3000, 250, 100);
 
-  PrintSizeHistogram();
+  PrintSizeHistogram(out, buckets, totals.all.storedKb);
 
   const std::string onlyFirst = padded("| 4567 |" + std::string(69, ' ') + "|") + "\n";
   const std::string firstAndThird =
@@ -76,19 +76,19 @@ TEST_F(HistogramTest, WholeReportWithDefaultLimits) {
       padded("100.0 MB will result in         0 .qbj files using     0.0 KB") + "\n" + "\n\n";
   EXPECT_EQ(console(), expected);
 
-  EXPECT_EQ(gBuckets.rows[0].countFromHere, 7690u);
-  EXPECT_EQ(gBuckets.rows[1].uniqueKbFromHere, 300u);
-  EXPECT_EQ(gBuckets.rows[0].percent, 50.0f);
+  EXPECT_EQ(buckets.rows[0].countFromHere, 7690u);
+  EXPECT_EQ(buckets.rows[1].uniqueKbFromHere, 300u);
+  EXPECT_EQ(buckets.rows[0].percent, 50.0f);
 
   // Sums are assigned, not added: a second run in the same process prints the same.
   const std::string first = console();
-  PrintSizeHistogram();
+  PrintSizeHistogram(out, buckets, totals.all.storedKb);
   EXPECT_EQ(console(), first + first);
 }
 
 TEST_F(HistogramTest, NoAttachmentSpacePrintsNothing) {
   setBucket(0, 5, 0, 0);  // attachments under 1 KB count but add no space
-  PrintSizeHistogram();
+  PrintSizeHistogram(out, buckets, totals.all.storedKb);
   EXPECT_EQ(console(), "");
 }
 
@@ -115,10 +115,10 @@ TEST_F(HistogramTest, StackHeights) {
 }
 
 TEST_F(HistogramTest, SmallCountsUseFullScaleOfTwenty) {
-  gRunTotals.all.storedKb = 100;
+  totals.all.storedKb = 100;
   setBucket(3, 10, 100, 100);
-  EXPECT_EQ(chartFullScale(), 20u);
-  PrintSizeHistogram();
+  EXPECT_EQ(chartFullScale(buckets), 20u);
+  PrintSizeHistogram(out, buckets, totals.all.storedKb);
   const std::string cell =
       padded("|" + std::string(20, ' ') + "|  10  |" + std::string(48, ' ') + "|");
   const std::string text = console();
@@ -129,9 +129,9 @@ TEST_F(HistogramTest, SmallCountsUseFullScaleOfTwenty) {
 }
 
 TEST_F(HistogramTest, LargeCountShowsFirstSixDigits) {
-  gRunTotals.all.storedKb = 2048;
+  totals.all.storedKb = 2048;
   setBucket(10, 1234567, 2048, 2048);
-  PrintSizeHistogram();
+  PrintSizeHistogram(out, buckets, totals.all.storedKb);
   // The top line holds only the last bucket's cell.
   const std::string top = padded("|" + std::string(69, ' ') + "|123456|");
   EXPECT_EQ(lineStarting(top), top);
@@ -144,10 +144,10 @@ TEST_F(HistogramTest, LargeCountShowsFirstSixDigits) {
 }
 
 TEST_F(HistogramTest, NegativeShareShowsAsZero) {
-  for (SizeBucket& bucket : gBuckets.rows) bucket.percent = 0.0f;
-  gBuckets.rows[0].percent = -0.0001f;
-  gBuckets.rows[1].percent = 12.34f;
-  printShareLine();
+  for (SizeBucket& bucket : buckets.rows) bucket.percent = 0.0f;
+  buckets.rows[0].percent = -0.0001f;
+  buckets.rows[1].percent = 12.34f;
+  printShareLine(out, buckets);
   EXPECT_EQ(
       console(),
       padded("| 0.0% |12.3% | 0.0% | 0.0% | 0.0% | 0.0% | 0.0% | 0.0% | 0.0% | 0.0% | 0.0% |") +
@@ -155,13 +155,13 @@ TEST_F(HistogramTest, NegativeShareShowsAsZero) {
 }
 
 TEST_F(HistogramTest, ConfiguredLimitsAppearInLabelsAndTable) {
-  for (int i = 0; i < 10; ++i) gBuckets.rows[i].limit = static_cast<uint32_t>(i + 1) * 1024;
-  gBuckets.rows[10].limit = 0;
-  gRunTotals.all.storedKb = 4096;
+  for (int i = 0; i < 10; ++i) buckets.rows[i].limit = static_cast<uint32_t>(i + 1) * 1024;
+  buckets.rows[10].limit = 0;
+  totals.all.storedKb = 4096;
   setBucket(0, 10, 0, 0);
   setBucket(1, 1000, 1024, 1024);
   setBucket(2, 500, 3072, 1536);
-  PrintSizeHistogram();
+  PrintSizeHistogram(out, buckets, totals.all.storedKb);
   EXPECT_EQ(
       lineStarting("| 1 KB"),
       padded("| 1 KB | 2 KB | 3 KB | 4 KB | 5 KB | 6 KB | 7 KB | 8 KB | 9 KB |10 KB |>10 KB|"));
@@ -172,11 +172,11 @@ TEST_F(HistogramTest, ConfiguredLimitsAppearInLabelsAndTable) {
 }
 
 TEST_F(HistogramTest, MinimumSizeLineInGigabytes) {
-  gRunTotals.all.storedKb = 2621440;
+  totals.all.storedKb = 2621440;
   setBucket(0, 10, 0, 0);
   setBucket(1, 1000, 1048576, 1048576);
   setBucket(4, 500, 1572864, 1572864);
-  PrintSizeHistogram();
+  PrintSizeHistogram(out, buckets, totals.all.storedKb);
   EXPECT_EQ(lineStarting("  4.0 KB"),
             padded("  4.0 KB will result in      1500 .qbj files using     2.5 GB"));
 }

@@ -31,19 +31,18 @@ std::string heading(const std::string& name) {
 class ListingTest : public ReportTest {};
 
 TEST_F(ListingTest, OneHeadingPerRecordAndEntryColumns) {
-  DatabaseEstimate& db = database("mail/db1.zdx");
-  listAttachment(db, entry("Report.pdf", 1234567890, 1000, 1, 12), 3);
+  DatabaseEstimate& db = named("mail/db1.zdx");
+  listing.listAttachment(out, db, entry("Report.pdf", 1234567890, 1000, 1, 12), 3);
   // Longer than 25 characters; sizes of 2^31 and more read as negative numbers.
-  listAttachment(db, entry("abcdefghijklmnopqrstuvwxyz0123", 4294967295u, 2147483648u, 0, 1),
-                 3);
-  listAttachment(db, entry("lz.zip", 0, 0, 3, 2), 3);
-  listAttachment(db, entry("odd.bin", 5, 5, 7, 1), 3);
+  listing.listAttachment(
+      out, db, entry("abcdefghijklmnopqrstuvwxyz0123", 4294967295u, 2147483648u, 0, 1), 3);
+  listing.listAttachment(out, db, entry("lz.zip", 0, 0, 3, 2), 3);
+  listing.listAttachment(out, db, entry("odd.bin", 5, 5, 7, 1), 3);
 
   // The run-wide listing carries the run's label, so it gets a heading of its own.
-  RunTotals& totals = gRunTotals;
   snprintf(totals.all.name, sizeof totals.all.name, "%s", "All databases");
   totals.all.analysed = 1;
-  listAttachment(totals.all, entry("Report.pdf", 1234567890, 1000, 1, 3), 3);
+  listing.listAttachment(out, totals.all, entry("Report.pdf", 1234567890, 1000, 1, 3), 3);
 
   EXPECT_EQ(console(),
             heading("mail/db1.zdx") +
@@ -53,45 +52,45 @@ TEST_F(ListingTest, OneHeadingPerRecordAndEntryColumns) {
                 "  odd.bin                           5          5   Type 7            1\n" +
                 heading("All databases") +
                 "  Report.pdf               1234567890       1000  Huffman            3\n");
-  EXPECT_STREQ(lastListedName, "All databases");
+  EXPECT_STREQ(listing.lastListedName(), "All databases");
 }
 
 TEST_F(ListingTest, SkippedRecordPrintsOneLinePerEntryAndKeepsLastName) {
-  DatabaseEstimate& db = database("first.zdx");
-  listAttachment(db, entry("a.txt", 1, 1, 0, 1), 3);
+  DatabaseEstimate& db = named("first.zdx");
+  listing.listAttachment(out, db, entry("a.txt", 1, 1, 0, 1), 3);
   const std::string before = console();
 
   snprintf(db.name, sizeof db.name, "%s", "sampled.zdx");
   db.analysed = 0;
-  listAttachment(db, entry("b.txt", 1, 1, 0, 1), 3);
-  listAttachment(db, entry("c.txt", 1, 1, 0, 1), 3);
+  listing.listAttachment(out, db, entry("b.txt", 1, 1, 0, 1), 3);
+  listing.listAttachment(out, db, entry("c.txt", 1, 1, 0, 1), 3);
 
   EXPECT_EQ(console(), before +
                            "\n\nDatabase sampled.zdx skipped.\n"
                            "\n\nDatabase sampled.zdx skipped.\n");
-  EXPECT_STREQ(lastListedName, "first.zdx");
+  EXPECT_STREQ(listing.lastListedName(), "first.zdx");
 }
 
 TEST_F(ListingTest, NonVerboseModePrintsNothingButFollowsTheRecord) {
-  DatabaseEstimate& db = database("quiet.zdx");
-  listAttachment(db, entry("a.txt", 1, 1, 0, 1), 2);
+  DatabaseEstimate& db = named("quiet.zdx");
+  listing.listAttachment(out, db, entry("a.txt", 1, 1, 0, 1), 2);
   db.analysed = 0;
-  listAttachment(db, entry("b.txt", 1, 1, 0, 1), 2);
+  listing.listAttachment(out, db, entry("b.txt", 1, 1, 0, 1), 2);
   EXPECT_EQ(console(), "");
-  EXPECT_STREQ(lastListedName, "quiet.zdx");
+  EXPECT_STREQ(listing.lastListedName(), "quiet.zdx");
 
   // The name was noted, so a later verbose entry of the same record gets no heading.
   db.analysed = 1;
-  listAttachment(db, entry("c.txt", 1, 1, 0, 1), 3);
+  listing.listAttachment(out, db, entry("c.txt", 1, 1, 0, 1), 3);
   EXPECT_EQ(console().find("Attachments in"), std::string::npos);
 }
 
 TEST_F(ListingTest, ResetForgetsTheLastName) {
-  DatabaseEstimate& db = database("again.zdx");
-  listAttachment(db, entry("a.txt", 1, 1, 0, 1), 3);
-  resetListing();
-  EXPECT_STREQ(lastListedName, "");
-  listAttachment(db, entry("a.txt", 1, 1, 0, 1), 3);
+  DatabaseEstimate& db = named("again.zdx");
+  listing.listAttachment(out, db, entry("a.txt", 1, 1, 0, 1), 3);
+  listing = AttachmentListing{};
+  EXPECT_STREQ(listing.lastListedName(), "");
+  listing.listAttachment(out, db, entry("a.txt", 1, 1, 0, 1), 3);
   const std::string text = console();
   EXPECT_NE(text.find("Attachments in again.zdx"), text.rfind("Attachments in again.zdx"));
 }

@@ -3,39 +3,27 @@
 
 #include <cstring>
 
-#include "output/report_output.h"
-#include "output/run_files.h"
-#include "report/database_table.h"
-#include "report/listing.h"
-
 void ReportTest::SetUp() {
-  resetEstimateState();
-  resetRunFiles();
-  resetListing();
-  resetReportOutput();
-  tableHeaderPending = false;
   console_ = tmpfile();
   ASSERT_NE(console_, nullptr);
-  gConsole = console_;
+  out.console = console_;
 }
 
 void ReportTest::TearDown() {
-  resetRunFiles();
   if (console_ != nullptr) fclose(console_);
   if (outputFile_ != nullptr) fclose(outputFile_);
-  resetEstimateState();
 }
 
 void ReportTest::useOutputFile() {
   outputFile_ = tmpfile();
   ASSERT_NE(outputFile_, nullptr);
-  gRunFiles.outputFile = outputFile_;
+  out.file = outputFile_;
 }
 
-DatabaseEstimate& ReportTest::database(const char* name) {
-  snprintf(gDatabase.name, sizeof gDatabase.name, "%s", name);
-  gDatabase.analysed = 1;
-  return gDatabase;
+DatabaseEstimate& ReportTest::named(const char* name) {
+  snprintf(database.name, sizeof database.name, "%s", name);
+  database.analysed = 1;
+  return database;
 }
 
 std::string ReportTest::readAll(FILE* stream) {

@@ -5,7 +5,6 @@
 #include <limits>
 #include <string>
 
-#include "output/run_files.h"
 #include "report/extrapolation.h"
 #include "tests/report/report_capture.h"
 
@@ -19,11 +18,6 @@ std::string lines(std::initializer_list<std::string> texts) {
 
 class SummaryTest : public ReportTest {
  protected:
-  void SetUp() override {
-    ReportTest::SetUp();
-    resetRunOptions(options);
-  }
-
   // The text from the extrapolation heading on.
   std::string extrapolation() const {
     const std::string text = console();
@@ -33,13 +27,13 @@ class SummaryTest : public ReportTest {
 
   // A sampled run: 1000000 KB reached, 300000 KB of it passed over (F = 0.7).
   void sampledRun() {
-    options.flags = FLAG_SAMPLE;
-    options.percent = 70;
-    gRunTotals.consideredDatabases = 10;
-    gRunTotals.skippedDatabases = 4;
-    gRunTotals.totalDatabaseKb = 1000000;
-    gRunTotals.skippedKb = 300000;
-    DatabaseEstimate& all = gRunTotals.all;
+    view.flags = FLAG_SAMPLE;
+    view.percent = 70;
+    totals.consideredDatabases = 10;
+    totals.skippedDatabases = 4;
+    totals.totalDatabaseKb = 1000000;
+    totals.skippedKb = 300000;
+    DatabaseEstimate& all = totals.all;
     all.sizeKb = 700000;
     all.attachmentCount = 1234;
     all.candidateCount = 1234;
@@ -49,10 +43,10 @@ class SummaryTest : public ReportTest {
     all.duplicateKb = 100000;
   }
 
-  RunOptions options;
+  SummaryView view{0, 0, false};
 };
 
-void fillMeasured(DatabaseEstimate& record) {
+void fillMeasured(DatabaseEstimate& record, RunTotals& totals) {
   record.sizeKb = 13107200;  // 12.5 GB
   record.attachmentCount = 1234;
   record.candidateCount = 1234;
@@ -63,8 +57,8 @@ void fillMeasured(DatabaseEstimate& record) {
   record.compressionCounts[0] = 1000;
   record.compressionCounts[1] = 200;
   record.compressionCounts[2] = 34;
-  gRunTotals.analysedDatabases = 3;
-  gRunTotals.errorCount = 1;
+  totals.analysedDatabases = 3;
+  totals.errorCount = 1;
 }
 
 const std::string kFirstLines = lines({
@@ -88,9 +82,9 @@ const std::string kLastLines = lines({
 });
 
 TEST_F(SummaryTest, MeasuredBlock) {
-  DatabaseEstimate& all = gRunTotals.all;
-  fillMeasured(all);
-  PrintSummary(all, options);
+  DatabaseEstimate& all = totals.all;
+  fillMeasured(all, totals);
+  PrintSummary(out, all, totals, view);
   EXPECT_EQ(console(),
             "\nSummary:\n" + kFirstLines +
                 lines({padded("     Total Duplicate Attachments found:               234")}) +
@@ -98,14 +92,10 @@ TEST_F(SummaryTest, MeasuredBlock) {
 }
 
 TEST_F(SummaryTest, DataFileRunCannotCountDuplicates) {
-  FILE* dataFile = tmpfile();
-  ASSERT_NE(dataFile, nullptr);
-  gRunFiles.dataFile = dataFile;
-  DatabaseEstimate& all = gRunTotals.all;
-  fillMeasured(all);
-  PrintSummary(all, options);
-  gRunFiles.dataFile = nullptr;
-  fclose(dataFile);
+  view.dataFileOpen = true;
+  DatabaseEstimate& all = totals.all;
+  fillMeasured(all, totals);
+  PrintSummary(out, all, totals, view);
 
   EXPECT_EQ(console(),
             "\nSummary:\n" + kFirstLines +
@@ -117,7 +107,7 @@ TEST_F(SummaryTest, DataFileRunCannotCountDuplicates) {
 
 TEST_F(SummaryTest, SampledRunScalesByTheAnalysedShare) {
   sampledRun();
-  PrintSummary(gRunTotals.all, options);
+  PrintSummary(out, totals.all, totals, view);
   // F = 700000f / 1000000f = 0.699999988f. Each figure below is the float quotient:
   // 1234 / F = 1762.857 -> 1763; 234 / F = 334.29 -> 334;
   // (700000 - 300000) / F = 571428.5625 -> 571428 KB = 558.0 MB;
@@ -142,7 +132,7 @@ TEST_F(SummaryTest, ExtrapolatedFiguresAreFloatResults) {
   sampledRun();
   const float share = analysedShare(1000000, 300000);
   EXPECT_EQ(share, 0.7f);
-  const ExtrapolatedFigures figures = extrapolate(gRunTotals.all, share);
+  const ExtrapolatedFigures figures = extrapolate(totals.all, share);
   EXPECT_EQ(figures.attachments, 1234.0f / 0.7f);
   EXPECT_EQ(figures.duplicates, 234.0f / 0.7f);
   EXPECT_EQ(figures.velkifiedKb, 571428u);
@@ -150,15 +140,15 @@ TEST_F(SummaryTest, ExtrapolatedFiguresAreFloatResults) {
   EXPECT_EQ(figures.savingsKb, 142857u);
 
   // Counts beyond 2^24 lose their last digit in single precision.
-  gRunTotals.all.attachmentCount = 16777217;
-  EXPECT_EQ(extrapolate(gRunTotals.all, 1.0f).attachments, 16777216.0f);
+  totals.all.attachmentCount = 16777217;
+  EXPECT_EQ(extrapolate(totals.all, 1.0f).attachments, 16777216.0f);
 }
 
 TEST_F(SummaryTest, NothingPassedOverGivesTheMeasuredFigures) {
-  options.flags = FLAG_SAMPLE;
-  options.percent = 100;
-  gRunTotals.totalDatabaseKb = 5000;
-  DatabaseEstimate& all = gRunTotals.all;
+  view.flags = FLAG_SAMPLE;
+  view.percent = 100;
+  totals.totalDatabaseKb = 5000;
+  DatabaseEstimate& all = totals.all;
   all.sizeKb = 5000;
   all.attachmentCount = 16777217;  // not exact in float: prints as 16777216
   all.duplicateCount = 17;
@@ -166,7 +156,7 @@ TEST_F(SummaryTest, NothingPassedOverGivesTheMeasuredFigures) {
   all.storedKb = 3000;
   all.uniqueKb = 2000;
   all.duplicateKb = 1000;
-  PrintSummary(all, options);
+  PrintSummary(out, all, totals, view);
   const std::string text = extrapolation();
   EXPECT_NE(text.find(padded("     Extrapolated # of Attachments:              16777216")),
             std::string::npos)
@@ -198,13 +188,13 @@ TEST_F(SummaryTest, UndefinedShareFallsBackToMeasuredFigures) {
     SCOPED_TRACE(c.totalKb);
     resetEstimateState();
     const size_t before = console().size();
-    options.flags = FLAG_SAMPLE;
-    gRunTotals.totalDatabaseKb = c.totalKb;
-    gRunTotals.skippedKb = c.skippedKb;
-    gRunTotals.all.sizeKb = c.totalKb - c.skippedKb;
-    gRunTotals.all.attachmentCount = c.attachments;
-    gRunTotals.all.candidateCount = c.attachments;
-    PrintSummary(gRunTotals.all, options);
+    view.flags = FLAG_SAMPLE;
+    totals.totalDatabaseKb = c.totalKb;
+    totals.skippedKb = c.skippedKb;
+    totals.all.sizeKb = c.totalKb - c.skippedKb;
+    totals.all.attachmentCount = c.attachments;
+    totals.all.candidateCount = c.attachments;
+    PrintSummary(out, totals.all, totals, view);
     const std::string text = console().substr(before);
     EXPECT_NE(text.find(padded(c.expected)), std::string::npos) << text;
     EXPECT_EQ(text.find("inf"), std::string::npos);
@@ -215,12 +205,12 @@ TEST_F(SummaryTest, UndefinedShareFallsBackToMeasuredFigures) {
 // Attachment space larger than the databases (only from a hand-made data file) must not
 // wrap into a size near 4096 GB.
 TEST_F(SummaryTest, VelkifiedSizeNeverWraps) {
-  options.flags = FLAG_SAMPLE;
-  gRunTotals.totalDatabaseKb = 200;
-  gRunTotals.skippedKb = 100;
-  gRunTotals.all.sizeKb = 100;
-  gRunTotals.all.storedKb = 5000;
-  PrintSummary(gRunTotals.all, options);
+  view.flags = FLAG_SAMPLE;
+  totals.totalDatabaseKb = 200;
+  totals.skippedKb = 100;
+  totals.all.sizeKb = 100;
+  totals.all.storedKb = 5000;
+  PrintSummary(out, totals.all, totals, view);
   const std::string text = console();
   EXPECT_NE(text.find(padded("     Estimated Size of VELKified ZDX's:               0.0 KB")),
             std::string::npos)
@@ -230,11 +220,11 @@ TEST_F(SummaryTest, VelkifiedSizeNeverWraps) {
 }
 
 TEST_F(SummaryTest, LongCountKeepsItsFirstTwelveCharacters) {
-  options.flags = FLAG_SAMPLE;
-  gRunTotals.totalDatabaseKb = 1000000;
-  gRunTotals.skippedKb = 999999;  // F = 1e-6 in float
-  gRunTotals.all.attachmentCount = 4000000000u;
-  PrintSummary(gRunTotals.all, options);
+  view.flags = FLAG_SAMPLE;
+  totals.totalDatabaseKb = 1000000;
+  totals.skippedKb = 999999;  // F = 1e-6 in float
+  totals.all.attachmentCount = 4000000000u;
+  PrintSummary(out, totals.all, totals, view);
   // 4e9f / 9.99999997e-07f = 3999999947964416 in float.
   EXPECT_NE(
       extrapolation().find(padded("     Extrapolated # of Attachments:          399999994796")),
