@@ -10,6 +10,8 @@ BUILD ?= build
 ASAN_BUILD ?= build-asan
 DEMO_DIR ?= demo
 PREFIX ?= /usr/local
+# Warnings fail the build in make test (and so in CI); a plain build only shows them.
+WERROR ?= OFF
 
 .PHONY: all deps build build-asan test test-release test-asan demo install package clean format
 
@@ -25,11 +27,11 @@ deps:
 	fi
 
 build: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELKEST_WERROR=$(WERROR) >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 
 build-asan: deps
-	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DVELKEST_SANITIZE=ON >/dev/null
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DVELKEST_SANITIZE=ON -DVELKEST_WERROR=$(WERROR) >/dev/null
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 
 test-release: build
@@ -39,8 +41,9 @@ test-asan: build-asan
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS)
 
-# Every test, in a normal build and again under ASan+UBSan.
-test: test-release test-asan
+# Every test, in a normal build and again under ASan+UBSan, with warnings as errors.
+test:
+	$(MAKE) --no-print-directory test-release test-asan WERROR=ON
 
 # A small generated server in $(DEMO_DIR), scanned as the data directory.
 demo: build
