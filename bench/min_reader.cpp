@@ -11,6 +11,8 @@
 #include <cstring>
 #include <string>
 
+#include "common/zdx_layout.h"
+
 namespace {
 
 const char kItems[] =
@@ -38,9 +40,10 @@ bool ScanDatabase(const char* path, Totals* totals) {
   while (ok && sqlite3_step(items) == SQLITE_ROW) {
     const auto* v = static_cast<const unsigned char*>(sqlite3_column_blob(items, 0));
     int n = sqlite3_column_bytes(items, 0);
-    if (n < 26 || (v[0] | (v[1] << 8)) != 3) continue;
-    uint32_t objectId = uint32_t{v[4]} | (uint32_t{v[5]} << 8) | (uint32_t{v[6]} << 16) |
-                        (uint32_t{v[7]} << 24);
+    if (n < static_cast<int>(ZDX_ATTACHMENT_HEADER_SIZE) ||
+        ZdxTypeWord(v) != ZDX_ATTACHMENT_TYPE)
+      continue;
+    uint32_t objectId = ZdxDecodeDescriptor(v + ZDX_TYPE_WORD_SIZE).objectId;
     sqlite3_bind_int64(size, 1, objectId);
     if (sqlite3_step(size) == SQLITE_ROW) {
       uint64_t stored = static_cast<uint64_t>(sqlite3_column_int64(size, 0));

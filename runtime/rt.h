@@ -36,6 +36,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/zdx_layout.h"
+
 using RtStatus = uint16_t;
 using RtHandle = uint32_t;
 
@@ -240,7 +242,7 @@ static_assert(offsetof(RtFileDescriptor, nameLength) == 8);
 static_assert(offsetof(RtFileDescriptor, compressionType) == 12);
 static_assert(offsetof(RtFileDescriptor, fileSize) == 20);
 constexpr uint16_t RT_STRUCT_FILE_DESCRIPTOR = 58;
-constexpr size_t RT_STORED_DESCRIPTOR_SIZE = 24;
+constexpr size_t RT_STORED_DESCRIPTOR_SIZE = ZDX_DESCRIPTOR_SIZE;
 
 // Converts `count` stored structures of `structType` at *cursor into host layout at
 // out, and advances *cursor past them. Only type 58 is known; others leave out and

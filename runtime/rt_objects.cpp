@@ -2,23 +2,9 @@
 // RtObjectSize gives an object's stored size.
 #include <cstring>
 
+#include "common/zdx_layout.h"
 #include "runtime/rt.h"
 #include "runtime/rt_state.h"
-
-namespace {
-
-uint16_t U16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t U32(const unsigned char* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-int64_t I64(const unsigned char* p) {
-  uint64_t v = 0;
-  for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
-  return static_cast<int64_t>(v);
-}
-
-}  // namespace
 
 void RtCanonicalRead(const char** cursor, uint16_t structType, void* out, uint16_t count) {
   if (cursor == nullptr || *cursor == nullptr || out == nullptr ||
@@ -28,14 +14,15 @@ void RtCanonicalRead(const char** cursor, uint16_t structType, void* out, uint16
   auto* host = static_cast<RtFileDescriptor*>(out);
   for (uint16_t i = 0; i < count; ++i) {
     const auto* p = reinterpret_cast<const unsigned char*>(*cursor);
+    const ZdxDescriptor stored = ZdxDecodeDescriptor(p);
     RtFileDescriptor d{};
-    d.objectType = U16(p + 0);
-    d.objectId = U32(p + 2);
-    d.nameLength = U16(p + 6);
-    d.compressionType = U16(p + 8);
-    d.fileSize = U32(p + 10);
-    d.flags = U16(p + 14);
-    d.modified = I64(p + 16);
+    d.objectType = stored.objectType;
+    d.objectId = stored.objectId;
+    d.nameLength = stored.nameLength;
+    d.compressionType = stored.compression;
+    d.fileSize = stored.fileSize;
+    d.flags = stored.flags;
+    d.modified = stored.modified;
     std::memcpy(&host[i], &d, sizeof d);
     *cursor += RT_STORED_DESCRIPTOR_SIZE;
   }

@@ -13,8 +13,6 @@
 namespace rt {
 namespace {
 
-constexpr int64_t ZDX_APPLICATION_ID = 0x5A445831;  // "ZDX1"
-constexpr int64_t ZDX_VERSION = 1;
 constexpr int BUSY_TIMEOUT_MS = 250;
 constexpr size_t SQLITE_HEADER_SIZE = 100;
 
@@ -179,8 +177,8 @@ RtStatus ZdxDatabase::Validate() {
   sqlite3_finalize(st);
   if (rc != SQLITE_ROW) return StatusOfSqlite(rc);
   if (appId != ZDX_APPLICATION_ID) return RT_ERR_NOT_ZDX;
-  if (version > ZDX_VERSION) return RT_ERR_VERSION;
-  if (version != ZDX_VERSION) return RT_ERR_NOT_ZDX;
+  if (version > ZDX_USER_VERSION) return RT_ERR_VERSION;
+  if (version != ZDX_USER_VERSION) return RT_ERR_NOT_ZDX;
   if (tables != 3) return RT_ERR_NOT_ZDX;
 
   // Preparing a query that names every column checks them: a table lacking one is not
@@ -244,7 +242,7 @@ bool FillItem(sqlite3_stmt* st, int first, NoteItem* item) {
         if (item->value.size() < ATTACHMENT_HEADER_SIZE) {
           sound = false;
         } else {
-          uint32_t nameLength = static_cast<uint32_t>(v[2 + 6] | (v[2 + 7] << 8));
+          uint32_t nameLength = ZdxDecodeDescriptor(v + ZDX_TYPE_WORD_SIZE).nameLength;
           if (item->value.size() < ATTACHMENT_HEADER_SIZE + nameLength) sound = false;
         }
       }

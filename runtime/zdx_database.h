@@ -118,6 +118,6 @@ class ZdxDatabase {
 inline constexpr char FILE_ITEM_NAME[] = "$FILE";
 constexpr uint16_t ATTACHMENT_TYPE = 3;
 // Type word plus stored descriptor: the shortest sound attachment value.
-constexpr uint32_t ATTACHMENT_HEADER_SIZE = 2 + RT_STORED_DESCRIPTOR_SIZE;
+constexpr uint32_t ATTACHMENT_HEADER_SIZE = ZDX_ATTACHMENT_HEADER_SIZE;
 
 }  // namespace rt

@@ -10,10 +10,9 @@
 #include <cerrno>
 #include <cstring>
 
-namespace {
+#include "common/zdx_layout.h"
 
-constexpr int64_t ZDX_APPLICATION_ID = 0x5A445831;  // "ZDX1"
-constexpr int64_t ZDX_VERSION = 1;
+namespace {
 
 const char* const SCHEMA_SQL =
     "CREATE TABLE notes ("
@@ -31,17 +30,6 @@ const char* const SCHEMA_SQL =
     "  object_type INTEGER NOT NULL,"
     "  stored_size INTEGER NOT NULL CHECK (stored_size BETWEEN 0 AND 4294967295),"
     "  data        BLOB);";
-
-void Put16(std::string* out, uint16_t v) {
-  out->push_back(static_cast<char>(v & 0xff));
-  out->push_back(static_cast<char>(v >> 8));
-}
-void Put32(std::string* out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out->push_back(static_cast<char>((v >> (8 * i)) & 0xff));
-}
-void Put64(std::string* out, uint64_t v) {
-  for (int i = 0; i < 8; ++i) out->push_back(static_cast<char>((v >> (8 * i)) & 0xff));
-}
 
 bool QueryInt(sqlite3* db, const char* sql, int64_t* value) {
   sqlite3_stmt* st = nullptr;
@@ -66,7 +54,9 @@ std::unique_ptr<ZdxWriter> ZdxWriter::Create(const std::string& path, std::strin
   if (sqlite3_open_v2(path.c_str(), &w->db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
       // A new file is written in one transaction and is of no use until it is whole, so
       // waiting for the disk at every commit step buys nothing: a crash loses it anyway.
-      !w->Exec("PRAGMA application_id = 1514428465; PRAGMA user_version = 1;"
+      !w->Exec("PRAGMA application_id = " + std::to_string(ZDX_APPLICATION_ID) +
+               "; PRAGMA user_version = " + std::to_string(ZDX_USER_VERSION) +
+               ";"
                "PRAGMA journal_mode = DELETE; PRAGMA synchronous = OFF; BEGIN;") ||
       !w->Exec(SCHEMA_SQL) || !w->Prepare()) {
     if (error) *error = path + ": cannot create: " + w->error_;
@@ -93,7 +83,7 @@ std::unique_ptr<ZdxWriter> ZdxWriter::Open(const std::string& path, std::string*
                 "SELECT count(*) FROM sqlite_master WHERE type = 'table'"
                 " AND name IN ('notes', 'items', 'objects')",
                 &tables) ||
-      appId != ZDX_APPLICATION_ID || version != ZDX_VERSION || tables != 3) {
+      appId != ZDX_APPLICATION_ID || version != ZDX_USER_VERSION || tables != 3) {
     return fail("not a ZDX database (version 1)");
   }
   if (!QueryInt(w->db_, "SELECT coalesce(max(note_id), 0) FROM notes", &maxNote) ||
@@ -234,16 +224,16 @@ std::string ZdxWriter::EncodeAttachmentValue(const std::string& name,
                                              uint16_t declaredNameLength, uint32_t objectId,
                                              uint32_t fileSize, uint16_t compression,
                                              int64_t modified, uint16_t objectType) {
+  ZdxDescriptor d;
+  d.objectType = objectType;
+  d.objectId = objectId;
+  d.nameLength = declaredNameLength;
+  d.compression = compression;
+  d.fileSize = fileSize;
+  d.modified = modified;
   std::string v;
-  v.reserve(26 + name.size());
-  Put16(&v, 3);  // type word: attachment
-  Put16(&v, objectType);
-  Put32(&v, objectId);
-  Put16(&v, declaredNameLength);
-  Put16(&v, compression);
-  Put32(&v, fileSize);
-  Put16(&v, 0);  // flags, reserved
-  Put64(&v, static_cast<uint64_t>(modified));
+  v.reserve(ZDX_ATTACHMENT_HEADER_SIZE + name.size());
+  ZdxEncodeAttachmentHeader(d, &v);
   v += name;
   return v;
 }
