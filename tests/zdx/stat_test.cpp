@@ -67,6 +67,39 @@ TEST(Stat, CountsAndSizesAsTheEstimatorSeesThem) {
   EXPECT_EQ(r.out, expected);
 }
 
+// Two names that agree in their first 255 bytes and two that agree up to a NUL are the
+// same attachment to the estimator, which keeps names in that form; stat must agree.
+TEST(Stat, DuplicatesAreTheEstimatorsDuplicates) {
+  TempDir dir;
+  const std::string db = dir.file("names.zdx");
+  {
+    std::string error;
+    auto w = ZdxWriter::Create(db, &error);
+    ASSERT_TRUE(w) << error;
+    uint32_t note = 0, object = 0;
+    ASSERT_TRUE(w->AddNote(1, &note));
+    ASSERT_TRUE(w->AddObject(0, 4096, nullptr, &object));
+    const std::string prefix(255, 'n');
+    ASSERT_TRUE(w->AddAttachmentItem(note, prefix + "-first", object, 9000, 0, 0));
+    ASSERT_TRUE(w->AddAttachmentItem(note, prefix + "-other", object, 9000, 0, 0));
+    ASSERT_TRUE(w->AddAttachmentItem(note, std::string("a\0b.txt", 7), object, 9000, 0, 0));
+    ASSERT_TRUE(w->AddAttachmentItem(note, std::string("a\0c.txt", 7), object, 9000, 0, 0));
+    ASSERT_TRUE(w->Close()) << w->error();
+  }
+  RunResult stat = Zdx({"stat", db});
+  ASSERT_EQ(stat.exitCode, 0) << stat.err;
+  EXPECT_NE(stat.out.find("Duplicates:           2, 8.0 KB stored\n"), std::string::npos)
+      << stat.out;
+
+  RunSpec spec;
+  spec.args = {db, "-Z"};
+  RunResult scan = RunVelkest(spec);
+  ASSERT_EQ(scan.exitCode, 0) << scan.err;
+  EXPECT_NE(scan.out.find("     Total Duplicate Attachments found:                 2"),
+            std::string::npos)
+      << scan.out;
+}
+
 TEST(Stat, RefusesWhatIsNotAZdxDatabase) {
   TempDir dir;
   dir.write("plain.zdx", "not a database");

@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
-#include <set>
 #include <string>
 #include <tuple>
 
+#include "estimate/catalogue.h"
 #include "tools/zdx/cli_args.h"
 #include "tools/zdx/commands.h"
 #include "tools/zdx/database_listing.h"
@@ -40,9 +40,28 @@ struct Totals {
   uint32_t unreadableObjects = 0;
 };
 
+// The entry the estimator's scan makes of an attachment: the name up to its first NUL
+// and at most 255 bytes, the declared name length, the key of length plus file size.
+AttachmentEntry EstimatorEntry(const ListedItem& item) {
+  AttachmentEntry entry{};
+  size_t n = 0;
+  while (n < item.name.size() && n < TEXT_MAX && item.name[n] != '\0') {
+    entry.name[n] = item.name[n];
+    ++n;
+  }
+  entry.name[n] = '\0';
+  entry.nameLength = static_cast<uint32_t>(item.name.size());
+  entry.fileSize = item.fileSize;
+  entry.key = entry.nameLength + entry.fileSize;
+  entry.storedSize = item.storedSize;
+  entry.compressionType = item.compression;
+  return entry;
+}
+
 Totals Count(const DatabaseListing& listing) {
   Totals totals;
-  std::set<std::tuple<std::string, uint32_t, uint32_t>> seen;
+  // Duplicates as the estimator counts them: the same catalogue identity.
+  AttachmentCatalogue seen;
   for (const ListedNote& note : listing.notes) {
     if (note.openStatus != 0) {
       ++totals.damagedNotes;
@@ -71,7 +90,8 @@ Totals Count(const DatabaseListing& listing) {
       totals.fileBytes += item.fileSize;
       totals.storedBytes += item.storedSize;
       totals.largestStored = std::max<uint64_t>(totals.largestStored, item.storedSize);
-      if (!seen.emplace(item.name, item.fileSize, item.storedSize).second) {
+      const AttachmentEntry entry = EstimatorEntry(item);
+      if (catalogueInsert(seen, entry, catalogueHash(entry)) == CatalogueResult::Duplicate) {
         ++totals.duplicates;
         totals.duplicateBytes += item.storedSize;
       }
