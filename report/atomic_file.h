@@ -9,5 +9,4 @@
 // Writes content to path. On failure returns false, leaves no temporary file behind,
 // leaves an existing file at path untouched, and sets *error (when given) to a message
 // naming path and the reason. The new file's permissions follow the umask.
-bool WriteFileAtomically(const std::string& path, std::string_view content,
-                         std::string* error);
+bool WriteFileAtomically(const std::string& path, std::string_view content, std::string* error);

@@ -26,9 +26,8 @@ void writeRun(JsonBuilder& json, const ReportRun& run,
   json.field("version", run.version);
   json.key("bucket_limits_kb");
   json.beginArray();
-  for (const ReportBucket& bucket : buckets) {
-    if (bucket.limitBytes != 0) json.integer(bucket.limitBytes / 1024);
-  }
+  // The last bucket has no upper bound.
+  for (size_t i = 0; i + 1 < buckets.size(); ++i) json.integer(buckets[i].limitBytes / 1024);
   json.endArray();
   json.endObject();
 }
@@ -82,18 +81,20 @@ void writeExtrapolation(JsonBuilder& json, const std::optional<ReportExtrapolati
 void writeBuckets(JsonBuilder& json, const std::array<ReportBucket, kReportBucketCount>& rows) {
   json.key("buckets");
   json.beginArray();
-  for (const ReportBucket& bucket : rows) {
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const ReportBucket& bucket = rows[i];
     json.beginObject();
-    const bool bounded = bucket.limitBytes != 0;
-    json.field("limit_kb", bounded ? std::optional<uint64_t>(bucket.limitBytes / 1024)
-                                   : std::nullopt);
+    const bool bounded = i + 1 < rows.size();
+    json.field("limit_kb",
+               bounded ? std::optional<uint64_t>(bucket.limitBytes / 1024) : std::nullopt);
     json.field("limit_bytes",
                bounded ? std::optional<uint64_t>(bucket.limitBytes) : std::nullopt);
     json.field("count", bucket.count);
     json.field("kb", bucket.kb);
     json.field("unique_kb", bucket.uniqueKb);
     // 0/0 when the run counted no attachment space; the share is then 0.
-    json.field("space_percent", std::isfinite(bucket.spacePercent) ? bucket.spacePercent : 0.0f);
+    json.field("space_percent",
+               std::isfinite(bucket.spacePercent) ? bucket.spacePercent : 0.0f);
     json.field("bytes", bucket.bytes);
     json.field("unique_bytes", bucket.uniqueBytes);
     json.endObject();
@@ -170,6 +171,7 @@ std::string JsonReportText(const ReportFigures& figures) {
   return json.text();
 }
 
-bool WriteJsonReport(const ReportFigures& figures, const std::string& path, std::string* error) {
+bool WriteJsonReport(const ReportFigures& figures, const std::string& path,
+                     std::string* error) {
   return WriteFileAtomically(path, JsonReportText(figures), error);
 }

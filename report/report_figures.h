@@ -65,7 +65,7 @@ struct ReportExtrapolation {
 // One row of the size distribution: the attachments whose stored size is below limit
 // and at or above the previous row's limit.
 struct ReportBucket {
-  uint64_t limitBytes = 0;  // exclusive upper bound; 0 in the last row (no bound)
+  uint64_t limitBytes = 0;  // exclusive upper bound; ignored in the last row (no bound)
   uint64_t count = 0;
   uint64_t kb = 0;
   uint64_t uniqueKb = 0;

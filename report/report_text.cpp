@@ -13,8 +13,8 @@ size_t sequenceLength(std::string_view bytes, size_t at) {
   const uint8_t lead = byte(at);
   if (lead < 0x80) return 1;
   size_t length = 0;
-  uint8_t low = 0x80;  // range of the second byte, which excludes overlong forms,
-  uint8_t high = 0xBF; // surrogates and code points above U+10FFFF
+  uint8_t low = 0x80;   // range of the second byte, which excludes overlong forms,
+  uint8_t high = 0xBF;  // surrogates and code points above U+10FFFF
   if (lead >= 0xC2 && lead <= 0xDF) {
     length = 2;
   } else if (lead >= 0xE0 && lead <= 0xEF) {
