@@ -39,8 +39,8 @@ figure{margin:1rem 0}
 .legend li{display:flex;align-items:center;gap:.4rem}
 .swatch{display:inline-block;width:.9rem;height:.9rem;border-radius:2px;flex:none}
 .chart-wrap{overflow-x:auto}
-.chart-wrap svg{display:block;width:100%;min-width:34rem;height:auto}
-svg text{font-family:inherit;fill:var(--ink)}
+.chart-wrap svg{display:block;width:100%;max-width:50rem;min-width:30rem;height:auto}
+svg text{font-family:inherit;font-size:13px;fill:var(--ink)}
 svg .axis{stroke:var(--muted);stroke-width:1}
 svg .grid{stroke:var(--rule);stroke-width:1}
 svg .small{font-size:12px;fill:var(--muted)}
@@ -48,8 +48,8 @@ svg .small{font-size:12px;fill:var(--muted)}
 table{border-collapse:collapse;width:100%;font-variant-numeric:tabular-nums}
 caption{text-align:left;padding:.5rem .6rem;color:var(--muted)}
 th,td{padding:.35rem .6rem;border-top:1px solid var(--rule);text-align:right;white-space:nowrap}
-th{background:var(--panel);font-weight:600;vertical-align:bottom}
-th.name,td.name{text-align:left;white-space:normal;overflow-wrap:anywhere;min-width:9rem}
+th{background:var(--panel);font-weight:600;vertical-align:bottom;white-space:normal;min-width:4.5rem}
+th.name,td.name{text-align:left;white-space:normal;overflow-wrap:break-word;min-width:8rem;max-width:24rem}
 th button{font:inherit;color:inherit;background:none;border:0;padding:0;cursor:pointer;text-align:inherit}
 th button:focus-visible{outline:2px solid var(--store);outline-offset:2px}
 th[aria-sort=ascending] button::after{content:" \25B2"}

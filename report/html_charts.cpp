@@ -34,20 +34,13 @@ std::string rect(double x, double y, double width, double height, const char* fi
          "\" height=\"" + number(height) + "\" fill=\"" + fill + "\"/>";
 }
 
-// "< 4 KB" for a bounded bucket, "≥ 1 GB" for the last, from the previous limit.
-std::string bucketLabel(const std::array<ReportBucket, kReportBucketCount>& buckets,
-                        size_t index) {
-  if (index + 1 < buckets.size()) return "&lt; " + LimitText(buckets[index].limitBytes);
-  return "&#8805; " + LimitText(buckets[index - 1].limitBytes);
-}
-
 double share(float percent) { return std::isfinite(percent) && percent > 0.0f ? percent : 0.0; }
 
 }  // namespace
 
 std::string HtmlSizeChart(const std::array<ReportBucket, kReportBucketCount>& buckets) {
   constexpr double kWidth = 720.0;
-  constexpr double kLeft = 8.0;
+  constexpr double kLeft = 14.0;
   constexpr double kSlot = (kWidth - 2 * kLeft) / kReportBucketCount;
   constexpr double kBarWidth = kSlot * 0.62;
   constexpr double kCountTop = 52.0;
@@ -71,7 +64,11 @@ std::string HtmlSizeChart(const std::array<ReportBucket, kReportBucketCount>& bu
     const ReportBucket& bucket = buckets[i];
     const double x = kLeft + kSlot * static_cast<double>(i);
     const double centre = x + kSlot / 2.0;
-    const std::string label = bucketLabel(buckets, i);
+    const std::string label =
+        i + 1 < kReportBucketCount
+            ? (i == 0 ? "under " : LimitText(buckets[i - 1].limitBytes) + " to ") +
+                  LimitText(bucket.limitBytes)
+            : LimitText(buckets[i - 1].limitBytes) + " and more";
     const std::string percent = number(share(bucket.spacePercent)) + "%";
 
     const double countHeight =
@@ -84,7 +81,11 @@ std::string HtmlSizeChart(const std::array<ReportBucket, kReportBucketCount>& bu
     const double shareY = kShareTop + kShareHeight - shareHeight;
     marks += rect(centre - kBarWidth / 2.0, shareY, kBarWidth, shareHeight, "var(--space)");
     marks += text(centre, shareY - 5.0, percent, "middle");
-    marks += text(centre, kLabelY, label, "middle");
+    // Each boundary is labelled once, under the tick between two bars.
+    if (i > 0) {
+      marks += line(x, kShareTop + kShareHeight, x, kShareTop + kShareHeight + 6.0, "axis");
+      marks += text(x, kLabelY, LimitText(buckets[i - 1].limitBytes), "middle", "small");
+    }
 
     if (i > 0) description += "; ";
     description += label + ": " + Grouped(bucket.count) + " attachments, " + percent +
@@ -93,7 +94,7 @@ std::string HtmlSizeChart(const std::array<ReportBucket, kReportBucketCount>& bu
   description += ".";
 
   std::string html = "<figure class=\"chart-wrap\" id=\"size-chart\">";
-  html += "<svg viewBox=\"0 0 720 " + number(kLabelY + 12.0) +
+  html += "<svg viewBox=\"0 0 720 " + number(kLabelY + 30.0) +
           "\" role=\"img\" aria-labelledby=\"size-title size-desc\">";
   html += "<title id=\"size-title\">Size distribution of the attachments</title>";
   html += "<desc id=\"size-desc\">" + description + "</desc>";
@@ -107,11 +108,15 @@ std::string HtmlSizeChart(const std::array<ReportBucket, kReportBucketCount>& bu
   html +=
       line(kLeft, kShareTop + kShareHeight, kWidth - kLeft, kShareTop + kShareHeight, "axis");
   html += marks;
+  html += line(kLeft, kShareTop + kShareHeight, kLeft, kShareTop + kShareHeight + 6.0, "axis");
+  html += text(kLeft, kLabelY, "0", "middle", "small");
+  html +=
+      text(kWidth / 2.0, kLabelY + 22.0, "stored size of the attachment", "middle", "small");
   html += "</svg>";
   html +=
-      "<figcaption>Buckets by stored size, labelled with their upper limits. Blue bars "
-      "count attachments; orange bars show how much of the attachment space each bucket "
-      "holds.</figcaption></figure>";
+      "<figcaption>Attachments by stored size, in the buckets whose limits are marked "
+      "between the bars. Blue: how many attachments; orange: how much of the attachment "
+      "space.</figcaption></figure>";
   return html;
 }
 

@@ -219,7 +219,9 @@ ReportFigures GeneratedFigures(const SampleServer& server) {
         f.buckets[bucket].uniqueBytes += file.storedSize;
       }
     }
-    db.sizeKb = storedKb + 20 + random() % 400;
+    db.sizeKb = storedKb +
+                static_cast<uint64_t>(static_cast<double>(storedKb) * uniform(0.1, 0.6)) + 200 +
+                random() % 400;
     db.newSizeKb = db.sizeKb - db.storedKb;
     t.databasesConsidered += 1;
     t.totalDatabaseKb += db.sizeKb;
