@@ -106,8 +106,9 @@ constexpr std::string_view kScript = R"js(
     rows.sort(function (a, b) {
       var x = sortKey(a, index, numeric), y = sortKey(b, index, numeric);
       var order = numeric ? x - y : x.localeCompare(y);
-      if (order === 0) order = a.velkestPosition - b.velkestPosition;
-      return descending ? -order : order;
+      if (descending) order = -order;
+      // Equal values keep the order they had, in either direction.
+      return order !== 0 ? order : a.velkestPosition - b.velkestPosition;
     });
     rows.forEach(function (row) { body.appendChild(row); });
     Array.prototype.forEach.call(table.tHead.rows[0].cells, function (cell) {
