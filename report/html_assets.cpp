@@ -45,18 +45,18 @@ svg .axis{stroke:var(--muted);stroke-width:1}
 svg .grid{stroke:var(--rule);stroke-width:1}
 svg .small{font-size:12px;fill:var(--muted)}
 .table-wrap{overflow-x:auto;border:1px solid var(--rule);border-radius:.5rem;margin:.75rem 0}
-table{border-collapse:collapse;width:100%;font-variant-numeric:tabular-nums}
+table{border-collapse:collapse;width:100%;font-size:.9rem;font-variant-numeric:tabular-nums}
 caption{text-align:left;padding:.5rem .6rem;color:var(--muted)}
-th,td{padding:.35rem .6rem;border-top:1px solid var(--rule);text-align:right;white-space:nowrap}
-th{background:var(--panel);font-weight:600;vertical-align:bottom;white-space:normal;min-width:4.5rem}
+th,td{padding:.35rem .45rem;border-top:1px solid var(--rule);text-align:right;white-space:nowrap}
+th{background:var(--panel);font-weight:600;vertical-align:bottom;white-space:normal;min-width:4rem}
 th.name,td.name{text-align:left;white-space:normal;overflow-wrap:break-word;min-width:8rem;max-width:24rem}
 th button{font:inherit;color:inherit;background:none;border:0;padding:0;cursor:pointer;text-align:inherit}
 th button:focus-visible{outline:2px solid var(--store);outline-offset:2px}
 th[aria-sort=ascending] button::after{content:" \25B2"}
 th[aria-sort=descending] button::after{content:" \25BC"}
 tr.passed td{color:var(--muted);font-style:italic}
-.track{display:inline-block;width:5rem;height:.75rem;background:var(--panel);border:1px solid var(--rule);
-  border-radius:2px;vertical-align:middle;margin-right:.45rem;overflow:hidden}
+.track{display:inline-block;width:3.5rem;height:.75rem;background:var(--panel);border:1px solid var(--rule);
+  border-radius:2px;vertical-align:middle;margin-left:.45rem;overflow:hidden}
 .bar{display:block;height:100%;background:var(--saved)}
 dl.run{display:grid;grid-template-columns:max-content 1fr;gap:.3rem 1.25rem;margin:.75rem 0}
 dl.run dt{color:var(--muted)}

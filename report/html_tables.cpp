@@ -20,9 +20,9 @@ std::string barCell(const std::string& text, uint64_t value, uint64_t largest) {
       largest > 0 ? 100.0 * static_cast<double>(value) / static_cast<double>(largest) : 0.0;
   char style[48];
   snprintf(style, sizeof style, "width:%.1f%%", width);
-  return "<td data-value=\"" + std::to_string(value) +
-         "\"><span class=\"track\" aria-hidden=\"true\"><span class=\"bar\" style=\"" + style +
-         "\"></span></span>" + text + "</td>";
+  return "<td data-value=\"" + std::to_string(value) + "\">" + text +
+         "<span class=\"track\" aria-hidden=\"true\"><span class=\"bar\" style=\"" + style +
+         "\"></span></span></td>";
 }
 
 std::string header(const char* label, bool numeric) {
@@ -41,10 +41,11 @@ std::string HtmlDatabaseTable(const std::vector<ReportDatabase>& databases) {
 
   std::string html =
       "<div class=\"table-wrap\"><table class=\"sortable\" id=\"databases\"><caption>One row "
-      "per database. Select a column heading to sort by it.</caption><thead><tr>";
+      "per database; new size is the size once its attachments are in the store. Select a "
+      "column heading to sort by it.</caption><thead><tr>";
   html += header("Database", false);
-  html += header("Size today", true);
-  html += header("Size with the store", true);
+  html += header("Size", true);
+  html += header("New size", true);
   html += header("Attachments", true);
   html += header("Duplicates", true);
   html += header("Store files", true);
