@@ -84,6 +84,8 @@ dl.run dd{margin:0;overflow-wrap:anywhere}
 }
 )css";
 
+// Sorting keeps equal values in the order they had, in either direction. No comments in
+// the script: the page must not contain "//" (the self-containment test looks for it).
 constexpr std::string_view kScript = R"js(
 (function () {
   "use strict";
@@ -107,7 +109,6 @@ constexpr std::string_view kScript = R"js(
       var x = sortKey(a, index, numeric), y = sortKey(b, index, numeric);
       var order = numeric ? x - y : x.localeCompare(y);
       if (descending) order = -order;
-      // Equal values keep the order they had, in either direction.
       return order !== 0 ? order : a.velkestPosition - b.velkestPosition;
     });
     rows.forEach(function (row) { body.appendChild(row); });
