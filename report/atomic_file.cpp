@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
-#include <random>
 
 namespace {
 
@@ -46,13 +46,14 @@ bool WriteFileAtomically(const std::string& path, std::string_view content,
   if (path.back() == '/') return fail(error, path, "not a file name", EISDIR);
 
   // A hidden name in the same folder, so the rename stays on one file system. O_EXCL and
-  // a random part keep two runs (or a planted file) from sharing it.
-  std::random_device random;
+  // a clock-derived part keep two runs (or a planted file) from sharing it.
   std::string temporary;
   int fd = -1;
   for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-    temporary = folderOf(path) + ".velkest-" + std::to_string(::getpid()) + "-" +
-                std::to_string(random()) + ".tmp";
+    temporary =
+        folderOf(path) + ".velkest-" + std::to_string(::getpid()) + "-" +
+        std::to_string(std::chrono::steady_clock::now().time_since_epoch().count() + attempt) +
+        ".tmp";
     fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) break;
   }
