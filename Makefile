@@ -4,6 +4,9 @@
 PACKAGES := cmake g++ make pkg-config libsqlite3-dev zlib1g-dev libgtest-dev
 # dpkg-dev: the package's library dependencies; groff-base: the manual page check.
 PACKAGES += dpkg-dev groff-base
+# python3-jsonschema: validates the JSON report against its schema; chromium: the HTML
+# report's headless-browser test.
+PACKAGES += python3-jsonschema chromium
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 JOBS ?= $(shell nproc)
 BUILD ?= build
