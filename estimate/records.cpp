@@ -32,6 +32,9 @@ void resetEstimate(DatabaseEstimate& record) {
   record.storedKb = 0;
   record.duplicateKb = 0;
   record.uniqueKb = 0;
+  record.storedBytes = 0;
+  record.duplicateBytes = 0;
+  record.uniqueBytes = 0;
   for (uint32_t& count : record.compressionCounts) count = 0;
   record.analysed = 0;
 }
@@ -80,6 +83,8 @@ void countFirstOccurrence(DatabaseEstimate& record, uint32_t storedSize) {
   record.candidateCount += 1;
   record.storedKb += kilobytes(storedSize);
   record.uniqueKb += kilobytes(storedSize);
+  record.storedBytes += storedSize;
+  record.uniqueBytes += storedSize;
 }
 
 void countDuplicate(DatabaseEstimate& record, uint32_t storedSize) {
@@ -87,13 +92,19 @@ void countDuplicate(DatabaseEstimate& record, uint32_t storedSize) {
   record.storedKb += kilobytes(storedSize);
   record.duplicateCount += 1;
   record.duplicateKb += kilobytes(storedSize);
+  record.storedBytes += storedSize;
+  record.duplicateBytes += storedSize;
 }
 
 void countBucket(SizeBucketTable& buckets, uint32_t storedSize, bool firstOccurrence) {
   SizeBucket& row = buckets.rows[bucketFor(buckets, storedSize)];
   row.count += 1;
   row.kb += kilobytes(storedSize);
-  if (firstOccurrence) row.uniqueKb += kilobytes(storedSize);
+  row.bytes += storedSize;
+  if (firstOccurrence) {
+    row.uniqueKb += kilobytes(storedSize);
+    row.uniqueBytes += storedSize;
+  }
 }
 
 CatalogueResult countAttachment(DatabaseEstimate& record, const AttachmentEntry& entry,

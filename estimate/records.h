@@ -1,9 +1,10 @@
 // The statistics records, their units and counting rules.
 //
-// Every counter and size is unsigned 32-bit and wraps like one. Kilobyte sums add each
-// attachment's storedSize >> 10 (truncated) before summing, so attachments under
-// 1024 bytes add to counts only. The records belong to whoever counts (the counting
-// sink of a run); they are reset between databases, never reallocated.
+// Counters are unsigned 32-bit and wrap like one. Kilobyte sums add each attachment's
+// storedSize >> 10 (truncated) before summing, so attachments under 1024 bytes add to
+// counts only; the sums are 64-bit, so a server of more than 4 TB adds up. Beside them,
+// the exact sums of the same attachments' stored sizes in bytes. The records belong to whoever
+// counts (the counting sink of a run); they are reset between databases, never reallocated.
 #pragma once
 
 #include <cstdint>
@@ -13,13 +14,16 @@
 
 struct DatabaseEstimate {
   char name[NAME_CAPACITY];
-  uint32_t sizeKb;
+  uint64_t sizeKb;
   uint32_t attachmentCount;
   uint32_t candidateCount;
   uint32_t duplicateCount;
-  uint32_t storedKb;
-  uint32_t duplicateKb;
-  uint32_t uniqueKb;
+  uint64_t storedKb;
+  uint64_t duplicateKb;
+  uint64_t uniqueKb;
+  uint64_t storedBytes;
+  uint64_t duplicateBytes;
+  uint64_t uniqueBytes;
   uint32_t compressionCounts[4];
   uint32_t analysed;
   AttachmentCatalogue catalogue;
@@ -28,8 +32,8 @@ struct DatabaseEstimate {
 struct RunTotals {
   DatabaseEstimate all;
   uint32_t analysedDatabases;
-  uint32_t totalDatabaseKb;
-  uint32_t skippedKb;
+  uint64_t totalDatabaseKb;
+  uint64_t skippedKb;
   uint32_t errorCount;
   uint32_t consideredDatabases;
   uint32_t skippedDatabases;
@@ -40,9 +44,11 @@ struct SizeBucket {
   uint32_t limit;  // exclusive upper bound in bytes; 0 in the last row (no bound)
   uint32_t count;
   uint32_t countFromHere;
-  uint32_t kb;
-  uint32_t uniqueKb;
-  uint32_t uniqueKbFromHere;
+  uint64_t kb;
+  uint64_t uniqueKb;
+  uint64_t uniqueKbFromHere;
+  uint64_t bytes;        // exact
+  uint64_t uniqueBytes;  // exact
   float percent;
 };
 

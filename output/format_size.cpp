@@ -3,14 +3,14 @@
 
 #include "output/report_output.h"
 
-void FormatSize(uint32_t value, char* out, size_t size, uint16_t unit) {
+void FormatSize(uint64_t value, char* out, size_t size, uint16_t unit) {
   if (out == nullptr || size == 0) return;
-  const uint32_t unitSize = unit == SIZE_KILOBYTES ? 1024u : 1u;
-  const uint32_t giga = 1073741824u / unitSize;
-  const uint32_t mega = 1048576u / unitSize;
-  const uint32_t kilo = 1024u / unitSize;
+  const uint64_t unitSize = unit == SIZE_KILOBYTES ? 1024u : 1u;
+  const uint64_t giga = 1073741824u / unitSize;
+  const uint64_t mega = 1048576u / unitSize;
+  const uint64_t kilo = 1024u / unitSize;
 
-  uint32_t divisor = kilo;
+  uint64_t divisor = kilo;
   const char* suffix = "KB";
   if (value >= giga) {
     divisor = giga;

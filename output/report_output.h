@@ -36,7 +36,7 @@ constexpr uint16_t SIZE_KILOBYTES = 1;    // kilobytes, "%3.1f"
 constexpr uint16_t SIZE_BYTES_WHOLE = 3;  // bytes, "%2.0f"
 
 // Writes "<number> <KB|MB|GB>" for value into out (terminated, cut to size-1).
-void FormatSize(uint32_t value, char* out, size_t size, uint16_t unit);
+void FormatSize(uint64_t value, char* out, size_t size, uint16_t unit);
 
 // FieldAlign codes of PlaceField.
 constexpr uint16_t ALIGN_RIGHT = 1;

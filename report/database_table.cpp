@@ -75,7 +75,10 @@ void PrintDatabaseRow(ReportOutput& out, bool& headerPending, const DatabaseEsti
   // Rightmost: the end of a long path is the part that tells databases apart.
   PlaceField(row, layout.rowWidth, name, 0, layout.nameWidth, false, ALIGN_RIGHTMOST);
 
-  placeSize(row, layout, record.sizeKb, 14);
+  // A row keeps the 32-bit figures of its database, as the data file carries them.
+  const uint32_t sizeKb = static_cast<uint32_t>(record.sizeKb);
+  const uint32_t storedKb = static_cast<uint32_t>(record.storedKb);
+  placeSize(row, layout, sizeKb, 14);
 
   if (record.analysed == 0) {
     PlaceField(row, layout.rowWidth, "...SKIPPED...", layout.offset + 30, 14, false,
@@ -83,15 +86,14 @@ void PrintDatabaseRow(ReportOutput& out, bool& headerPending, const DatabaseEsti
   } else {
     // A hand-made data file can claim more attachment space than the database holds;
     // show an empty database rather than a wrapped, nonsensical size.
-    const uint32_t newSizeKb =
-        record.sizeKb >= record.storedKb ? record.sizeKb - record.storedKb : 0;
+    const uint32_t newSizeKb = sizeKb >= storedKb ? sizeKb - storedKb : 0;
     placeSize(row, layout, newSizeKb, 23);
     placeCount(row, layout, record.attachmentCount, 32);
     placeCount(row, layout, record.duplicateCount, 39);
     placeCount(row, layout, record.attachmentCount - record.duplicateCount, 46);
-    placeSize(row, layout, record.storedKb, 53);
-    placeSize(row, layout, record.duplicateKb, 62);
-    placeSize(row, layout, record.uniqueKb, 71);
+    placeSize(row, layout, storedKb, 53);
+    placeSize(row, layout, static_cast<uint32_t>(record.duplicateKb), 62);
+    placeSize(row, layout, static_cast<uint32_t>(record.uniqueKb), 71);
   }
 
   ReportPrintf(out, "%s\n", row);

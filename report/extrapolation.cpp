@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-float analysedShare(uint32_t totalKb, uint32_t skippedKb) {
+float analysedShare(uint64_t totalKb, uint64_t skippedKb) {
   if (totalKb == 0) return 1.0f;
   const float total = static_cast<float>(totalKb);
   const float skipped = static_cast<float>(skippedKb);
@@ -13,11 +13,11 @@ float analysedShare(uint32_t totalKb, uint32_t skippedKb) {
   return share;
 }
 
-uint32_t truncateToUint32(float value) {
+uint64_t truncateToUint64(float value) {
   if (!(value > 0.0f)) return 0;
-  // 4294967296 is exactly representable; anything at or above it does not fit.
-  if (value >= 4294967296.0f) return UINT32_MAX;
-  return static_cast<uint32_t>(value);
+  // 2^64 is exactly representable; anything at or above it does not fit.
+  if (value >= 18446744073709551616.0f) return UINT64_MAX;
+  return static_cast<uint64_t>(value);
 }
 
 ExtrapolatedFigures extrapolate(const DatabaseEstimate& record, float share) {
@@ -39,7 +39,7 @@ ExtrapolatedFigures extrapolate(const DatabaseEstimate& record, float share) {
     figures.velkifiedKb = 0;
   } else {
     const float remaining = sizeKb - storedKb;
-    figures.velkifiedKb = truncateToUint32(remaining / share);
+    figures.velkifiedKb = truncateToUint64(remaining / share);
   }
 
   // Each distinct object carries 40 bytes of store overhead; unlike the measured line,
@@ -47,8 +47,8 @@ ExtrapolatedFigures extrapolate(const DatabaseEstimate& record, float share) {
   const float objects = candidates - duplicates;
   const float overheadKb = objects * 40.0f * 0.0009765625f;
   const float storeKb = uniqueKb + overheadKb;
-  figures.storeKb = truncateToUint32(storeKb / share);
+  figures.storeKb = truncateToUint64(storeKb / share);
 
-  figures.savingsKb = truncateToUint32(duplicateKb / share);
+  figures.savingsKb = truncateToUint64(duplicateKb / share);
   return figures;
 }

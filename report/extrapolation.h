@@ -14,18 +14,18 @@
 // when no database space was reached, every database was passed over, or wrapped
 // counters give a value outside (0, 1], the share is 1: the figures are then the
 // measured ones rather than a division by zero or an inflated guess.
-float analysedShare(uint32_t totalKb, uint32_t skippedKb);
+float analysedShare(uint64_t totalKb, uint64_t skippedKb);
 
 // A non-negative float truncated toward zero to whole units; negative values and NaN
-// give 0, values beyond the 32-bit range give UINT32_MAX.
-uint32_t truncateToUint32(float value);
+// give 0, values beyond the 64-bit range give UINT64_MAX.
+uint64_t truncateToUint64(float value);
 
 struct ExtrapolatedFigures {
   float attachments;     // attachmentCount / F
   float duplicates;      // duplicateCount / F
-  uint32_t velkifiedKb;  // (sizeKb - storedKb) / F, 0 when storedKb > sizeKb
-  uint32_t storeKb;      // (uniqueKb + objects * 40 / 1024) / F
-  uint32_t savingsKb;    // duplicateKb / F
+  uint64_t velkifiedKb;  // (sizeKb - storedKb) / F, 0 when storedKb > sizeKb
+  uint64_t storeKb;      // (uniqueKb + objects * 40 / 1024) / F
+  uint64_t savingsKb;    // duplicateKb / F
 };
 
 ExtrapolatedFigures extrapolate(const DatabaseEstimate& record, float share);

@@ -13,10 +13,10 @@ constexpr const char* kRule =
 
 }  // namespace
 
-void computeBucketTotals(SizeBucketTable& buckets, uint32_t storedKb) {
+void computeBucketTotals(SizeBucketTable& buckets, uint64_t storedKb) {
   const float total = static_cast<float>(storedKb) / 1024.0f;
   uint32_t countFromHere = 0;
-  uint32_t uniqueKbFromHere = 0;
+  uint64_t uniqueKbFromHere = 0;
   for (int i = BUCKET_COUNT - 1; i >= 0; --i) {
     SizeBucket& bucket = buckets.rows[i];
     countFromHere += bucket.count;
@@ -47,7 +47,7 @@ uint32_t stackHeight(uint32_t count, uint32_t fullScale) {
   return static_cast<uint32_t>(height - 1 < 30 ? height - 1 : 30);
 }
 
-void PrintSizeHistogram(ReportOutput& out, SizeBucketTable& buckets, uint32_t storedKb) {
+void PrintSizeHistogram(ReportOutput& out, SizeBucketTable& buckets, uint64_t storedKb) {
   if (storedKb == 0) return;
 
   computeBucketTotals(buckets, storedKb);

@@ -9,4 +9,4 @@
 
 // Sets (not adds to) countFromHere, uniqueKbFromHere and percent of every bucket row,
 // so it may run again with the same result.
-void PrintSizeHistogram(ReportOutput& out, SizeBucketTable& buckets, uint32_t storedKb);
+void PrintSizeHistogram(ReportOutput& out, SizeBucketTable& buckets, uint64_t storedKb);

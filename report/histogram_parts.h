@@ -11,7 +11,7 @@
 // Assigns countFromHere, uniqueKbFromHere and percent of every row of buckets from its
 // counts and storedKb, the run's attachment space (storedKb must not be 0). Assigning
 // rather than adding keeps repeated runs in one process right.
-void computeBucketTotals(SizeBucketTable& buckets, uint32_t storedKb);
+void computeBucketTotals(SizeBucketTable& buckets, uint64_t storedKb);
 
 // The chart's full scale: the largest bucket count, but at least 20.
 uint32_t chartFullScale(const SizeBucketTable& buckets);

@@ -44,7 +44,7 @@ void printRounded(ReportOutput& out, const char* label, float value) {
   printLine(out, label, kLabelColumn, text, kCountColumn);
 }
 
-void printSize(ReportOutput& out, const char* label, uint32_t kb) {
+void printSize(ReportOutput& out, const char* label, uint64_t kb) {
   char text[32];
   FormatSize(kb, text, sizeof text, SIZE_KILOBYTES);
   printLine(out, label, kLabelColumn, text, kSizeColumn);
@@ -53,10 +53,9 @@ void printSize(ReportOutput& out, const char* label, uint32_t kb) {
 // The store's size: its objects plus 40 bytes of overhead per distinct object, the
 // overhead rounded down to whole KB before the addition. The product is taken in 64 bits
 // so that a very large object count cannot wrap it.
-uint32_t storeSizeKb(const DatabaseEstimate& record) {
+uint64_t storeSizeKb(const DatabaseEstimate& record) {
   const uint64_t objects = record.candidateCount - record.duplicateCount;
-  const uint64_t overheadKb = objects * 40 / 1024;
-  return record.uniqueKb + static_cast<uint32_t>(overheadKb);
+  return record.uniqueKb + objects * 40 / 1024;
 }
 
 void printMeasured(ReportOutput& out, const DatabaseEstimate& record, const RunTotals& totals,

@@ -76,10 +76,14 @@ TEST_F(CountingRules, SizesAtALimitFallIntoTheNextRow) {
   EXPECT_EQ(buckets.rows[10].kb, 10u + 4194303u);
 }
 
-TEST_F(CountingRules, SumsWrapAtThirtyTwoBits) {
+TEST_F(CountingRules, SumsGoBeyondThirtyTwoBitsAndKeepExactBytes) {
   totals.all.storedKb = 0xFFFFFFFFu;
-  countFirstOccurrence(totals.all, 2048);
-  EXPECT_EQ(totals.all.storedKb, 1u);
+  countFirstOccurrence(totals.all, 2047);
+  countDuplicate(totals.all, 0xFFFFFFFFu);
+  EXPECT_EQ(totals.all.storedKb, 0xFFFFFFFFull + 1 + 4194303);
+  EXPECT_EQ(totals.all.storedBytes, 2047ull + 0xFFFFFFFFull);
+  EXPECT_EQ(totals.all.uniqueBytes, 2047u);
+  EXPECT_EQ(totals.all.duplicateBytes, 0xFFFFFFFFull);
 }
 
 TEST_F(CountingRules, ResetEstimateClearsEverythingButTheCatalogue) {

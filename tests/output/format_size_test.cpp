@@ -8,7 +8,7 @@
 
 namespace {
 
-std::string formatted(uint32_t value, uint16_t unit) {
+std::string formatted(uint64_t value, uint16_t unit) {
   char out[32];
   FormatSize(value, out, sizeof out, unit);
   return out;
@@ -16,7 +16,7 @@ std::string formatted(uint32_t value, uint16_t unit) {
 
 struct SizeCase {
   uint16_t unit;
-  uint32_t value;
+  uint64_t value;
   const char* text;
 };
 
@@ -40,6 +40,8 @@ TEST(FormatSize, ChoosesUnitAndNumberForm) {
       // The largest values stay in gigabytes and do not wrap.
       {SIZE_KILOBYTES, 0xFFFFFFFFu, "4096.0 GB"},
       {SIZE_BYTES, 0xFFFFFFFFu, "4.0 GB"},
+      // Run-wide sums beyond 4 TB.
+      {SIZE_KILOBYTES, 6078939054ull, "5797.3 GB"},
   };
   for (const SizeCase& c : cases) {
     EXPECT_EQ(formatted(c.value, c.unit), c.text) << "unit " << c.unit << " value " << c.value;

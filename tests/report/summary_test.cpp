@@ -243,17 +243,18 @@ TEST(ExtrapolationTest, ShareIsUsableOrOne) {
 TEST(ExtrapolationTest, FloatToKilobytesTruncatesAndClamps) {
   const struct {
     float value;
-    uint32_t expected;
+    uint64_t expected;
   } cases[] = {
       {0.0f, 0},
       {3.99f, 3},
       {-1.0f, 0},
       {std::numeric_limits<float>::quiet_NaN(), 0},
-      {std::numeric_limits<float>::infinity(), UINT32_MAX},
-      {4294967296.0f, UINT32_MAX},
-      {4294967040.0f, 4294967040u},  // the largest float below 2^32
+      {std::numeric_limits<float>::infinity(), UINT64_MAX},
+      {4294967296.0f, 4294967296u},  // sizes beyond 4 TB are kept
+      {18446744073709551616.0f, UINT64_MAX},
+      {18446742974197923840.0f, 18446742974197923840u},  // the largest float below 2^64
   };
-  for (const auto& c : cases) EXPECT_EQ(truncateToUint32(c.value), c.expected) << c.value;
+  for (const auto& c : cases) EXPECT_EQ(truncateToUint64(c.value), c.expected) << c.value;
 }
 
 }  // namespace
