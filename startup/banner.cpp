@@ -1,4 +1,5 @@
 // The banner, the usage text and the completion line.
+#include "common/version.h"
 #include "output/report_output.h"
 #include "startup/driver.h"
 
@@ -8,8 +9,8 @@ constexpr const char* kTitle =
     "\nArvene Pellin Corvid Attachment and Object Service Estimator, Version %d.%d\n";
 constexpr const char* kRights =
     "Copyright (c) 2026 the velkest developers. Provided as is, without warranty.\n";
-constexpr int kVersionMajor = 1;
-constexpr int kVersionMinor = 5;
+constexpr int kVersionMajor = VELKEST_VERSION_MAJOR;
+constexpr int kVersionMinor = VELKEST_VERSION_MINOR;
 constexpr int kDefaultPercent = 50;
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <optional>
+#include <string>
 
 #include "datafile/analyzer.h"
 #include "datafile/writer.h"
@@ -11,6 +12,7 @@
 #include "scan/discovery.h"
 #include "sinks/counting_sink.h"
 #include "sinks/data_file_sink.h"
+#include "sinks/figures_sink.h"
 #include "sinks/report_sink.h"
 #include "startup/options.h"
 
@@ -56,6 +58,13 @@ void finishRun(Run& run, bool dataFileFailed) {
 }
 
 enum class Mode { List, Analyzer, Path };
+
+// A file named by a setting; empty when the setting is not set.
+std::string settingPath(const char* name) {
+  char value[4096] = {};
+  uint32_t length = RtEnvString(name, value, sizeof value);
+  return length < sizeof value ? std::string(value, length) : std::string();
+}
 
 // Runs the mode's source into the sinks; false on an early end.
 bool runSource(Run& run, Mode mode, const ParsedInput& input, uint32_t* status) {
@@ -116,10 +125,24 @@ uint32_t RunEstimator(Run& run, int argc, char** argv) {
     run.sinks.add(&*dataFile);
   }
   run.sinks.add(&report);
+  // The page and the document of the figures, when asked for.
+  FiguresRequest request{settingPath("VELKEST_HTML"), settingPath("VELKEST_JSON"),
+                         !writer.has_value()};
+  std::optional<FiguresSink> figures;
+  if (!request.htmlPath.empty() || !request.jsonPath.empty()) {
+    figures.emplace(counting, run.settings, std::move(request));
+    run.sinks.add(&*figures);
+  }
 
   uint32_t status = input.status;
   bool normalEnd = runSource(run, mode, input, &status);
   run.sinks.endRun(RunEnd{normalEnd});
+  if (figures) {
+    for (const std::string& failure : figures->failures()) {
+      std::fprintf(stderr, "%s\n", failure.c_str());
+      run.failed = true;
+    }
+  }
   run.out.progress = nullptr;
   if (!normalEnd) run.failed = true;
   finishRun(run, writer && writer->failed());

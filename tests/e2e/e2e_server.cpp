@@ -59,9 +59,15 @@ std::string Expected(const std::string& name) {
 }
 
 RunResult ServerTest::run(std::vector<std::string> args) const {
+  return run(std::move(args), {});
+}
+
+RunResult ServerTest::run(std::vector<std::string> args,
+                          const std::map<std::string, std::string>& env) const {
   RunSpec spec;
   spec.args = std::move(args);
   spec.env = {{"ZDX_DATA_DIR", data.path().string()}, {"ZDX_LOG", work.file("server.log")}};
+  for (const auto& [name, value] : env) spec.env[name] = value;
   spec.cwd = work.path().string();
   return RunVelkest(spec);
 }

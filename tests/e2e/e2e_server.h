@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,9 @@ std::string Expected(const std::string& name);
 class ServerTest : public ::testing::Test {
  protected:
   RunResult run(std::vector<std::string> args) const;
+  // The same with further settings.
+  RunResult run(std::vector<std::string> args,
+                const std::map<std::string, std::string>& env) const;
   TempDir data;
   TempDir work;
 };

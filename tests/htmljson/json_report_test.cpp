@@ -14,7 +14,7 @@
 
 #include "report/atomic_file.h"
 #include "report/report_text.h"
-#include "tests/htmljson/report_check.h"
+#include "tests/support/report_check.h"
 #include "tests/htmljson/sample_figures.h"
 #include "tests/support/temp_dir.h"
 

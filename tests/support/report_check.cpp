@@ -1,5 +1,5 @@
 // Schema validation of JSON reports through an independent parser and validator.
-#include "tests/htmljson/report_check.h"
+#include "tests/support/report_check.h"
 
 #include <sstream>
 
