@@ -16,6 +16,7 @@
 
 #include "tools/mail/mailbox_finder.h"
 #include "tools/mail/mbox_splitter.h"
+#include "tools/mail/message_stream.h"
 #include "tools/mail/message_reader.h"
 #include "tools/zdxwriter.h"
 
@@ -52,9 +53,13 @@ class MailboxWriter {
 
   // Reads one message from stream and writes its note. where: "FILE" or "FILE, byte N".
   // False only when the database could not be written.
-  bool Message(GMimeStream* stream, const std::string& where, uint64_t size) {
+  bool Message(GMimeStream* file, uint64_t start, uint64_t end, const std::string& where) {
+    uint64_t size = end - start;
+    std::vector<std::string> cutProblems;
+    StreamPtr stream(OpenMessageStream(file, start, end, &cutProblems));
     MailMessage message;
-    bool read = ReadMessage(stream, partOptions_, &message);
+    bool read = ReadMessage(stream.get(), partOptions_, &message);
+    message.problems.insert(message.problems.begin(), cutProblems.begin(), cutProblems.end());
     ++counts_->messages;
     counts_->bytesRead += size;
     bool ok = !read || Write(&message);
@@ -135,9 +140,7 @@ bool ImportMbox(const Mailbox& mailbox, MailboxWriter* out, std::string* error) 
   bool ok = true;
   while (ok && splitter.Next(&m)) {
     std::string where = mailbox.path + ", message at byte " + std::to_string(m.separator);
-    StreamPtr sub(g_mime_stream_substream(file.get(), static_cast<gint64>(m.start),
-                                          static_cast<gint64>(m.end)));
-    ok = out->Message(sub.get(), where, m.end - m.separator);
+    ok = out->Message(file.get(), m.start, m.end, where);
   }
   ::close(fd);
   if (ok && !splitter.error().empty()) {
@@ -161,7 +164,7 @@ bool ImportFiles(const Mailbox& mailbox, MailboxWriter* out, ImportObserver* obs
       continue;
     }
     gint64 size = g_mime_stream_length(file.get());
-    if (!out->Message(file.get(), path, size > 0 ? static_cast<uint64_t>(size) : 0)) {
+    if (!out->Message(file.get(), 0, size > 0 ? static_cast<uint64_t>(size) : 0, path)) {
       *error = "writing failed";
       return false;
     }
