@@ -4,6 +4,11 @@
 PACKAGES := cmake g++ make pkg-config libsqlite3-dev zlib1g-dev libgtest-dev
 # dpkg-dev: the package's library dependencies; groff-base: the manual page check.
 PACKAGES += dpkg-dev groff-base
+# zdx import: GMime parses MIME, libcrypto computes SHA-256 content digests.
+PACKAGES += libgmime-3.0-dev libssl-dev
+# The import tests: real mail from Python's and a Go mail library's test suites, read
+# independently by a Python script with the standard email package.
+PACKAGES += python3 libpython3.11-testsuite golang-github-jhillyerd-enmime-dev
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 JOBS ?= $(shell nproc)
 BUILD ?= build

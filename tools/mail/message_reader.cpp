@@ -50,10 +50,17 @@ const char* WarningText(GMimeParserWarning code) {
   }
 }
 
+struct WarningSink {
+  std::vector<std::string>* problems;
+  gint64 base;  // the parser reports offsets of the underlying stream
+};
+
 void OnWarning(gint64 offset, GMimeParserWarning code, const gchar* item, gpointer data) {
   const char* text = WarningText(code);
   if (text == nullptr) return;
-  auto* problems = static_cast<std::vector<std::string>*>(data);
+  auto* sink = static_cast<WarningSink*>(data);
+  std::vector<std::string>* problems = sink->problems;
+  if (offset >= 0) offset = offset >= sink->base ? offset - sink->base : -1;
   constexpr size_t kMaxProblems = 8;  // a hostile message may warn on every line
   if (problems->size() >= kMaxProblems) return;
   std::string line = text;
@@ -142,7 +149,8 @@ GMimeSession::~GMimeSession() { g_mime_shutdown(); }
 bool ReadMessage(GMimeStream* stream, const PartReadOptions& options, MailMessage* out) {
   *out = MailMessage();
   std::unique_ptr<GMimeParserOptions, OptionsDeleter> parserOptions(g_mime_parser_options_new());
-  g_mime_parser_options_set_warning_callback(parserOptions.get(), OnWarning, &out->problems);
+  WarningSink sink{&out->problems, stream->bound_start > 0 ? stream->bound_start : 0};
+  g_mime_parser_options_set_warning_callback(parserOptions.get(), OnWarning, &sink);
   std::unique_ptr<GMimeParser, ParserDeleter> parser(g_mime_parser_new_with_stream(stream));
   g_mime_parser_set_format(parser.get(), GMIME_FORMAT_MESSAGE);
   g_mime_parser_set_persist_stream(parser.get(), TRUE);
