@@ -32,8 +32,8 @@ const char* const SCHEMA_SQL =
     "  stored_size INTEGER NOT NULL CHECK (stored_size BETWEEN 0 AND 4294967295),"
     "  data        BLOB);";
 
-// The optional table of content digests; new databases get it from the start, older
-// ones when their first digest is added.
+// The optional table of content digests, created with the first digest a writer adds: a
+// database that never gets one stays byte for byte what it was before digests existed.
 const char* const DIGESTS_SQL =
     "CREATE TABLE digests ("
     "  object_id INTEGER PRIMARY KEY REFERENCES objects(object_id),"
@@ -75,7 +75,7 @@ std::unique_ptr<ZdxWriter> ZdxWriter::Create(const std::string& path, std::strin
       // waiting for the disk at every commit step buys nothing: a crash loses it anyway.
       !w->Exec("PRAGMA application_id = 1514428465; PRAGMA user_version = 1;"
                "PRAGMA journal_mode = DELETE; PRAGMA synchronous = OFF; BEGIN;") ||
-      !w->Exec(SCHEMA_SQL) || !w->Exec(DIGESTS_SQL) || !w->Prepare()) {
+      !w->Exec(SCHEMA_SQL) || !w->Prepare()) {
     if (error) *error = path + ": cannot create: " + w->error_;
     w.reset();
     ::unlink(path.c_str());

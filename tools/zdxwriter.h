@@ -25,8 +25,8 @@ enum ZdxCompression : uint16_t {
 
 class ZdxWriter {
  public:
-  // Creates a new, empty ZDX database (with the digests table); fails when the file
-  // already exists.
+  // Creates a new, empty ZDX database; fails when the file already exists. The digests
+  // table is made with the first digest added.
   static std::unique_ptr<ZdxWriter> Create(const std::string& path, std::string* error);
   // Opens an existing ZDX database for adding notes (checks it is one).
   static std::unique_ptr<ZdxWriter> Open(const std::string& path, std::string* error);
@@ -39,7 +39,7 @@ class ZdxWriter {
   bool AddObject(uint16_t objectType, uint32_t storedSize, const void* data,
                  uint32_t* objectId);
   // Records the SHA-256 of an object's original (decoded, uncompressed) bytes in the
-  // digests table, creating the table in a database that predates it.
+  // digests table, creating the table when the database has none yet.
   bool AddDigest(uint32_t objectId, const Sha256Digest& sha256);
   // Adds an item at the next seq of the note; value is the whole stored value
   // (type word included), written as given, so damaged values can be made too.
@@ -75,7 +75,7 @@ class ZdxWriter {
   sqlite3_stmt* insertItem_ = nullptr;
   sqlite3_stmt* insertObject_ = nullptr;
   sqlite3_stmt* insertDigest_ = nullptr;  // prepared with the first digest
-  bool hasDigests_ = true;                // false: an older file without the table
+  bool hasDigests_ = false;               // the digests table exists
   uint32_t nextNoteId_ = 1;
   uint32_t nextObjectId_ = 1;
   std::string error_;
