@@ -12,6 +12,14 @@
 
 #include "fuzz/fuzz_support.h"
 #include "tools/mail/mail_importer.h"
+#include "tools/mail/message_reader.h"
+
+// GMime stays initialised for the whole run: each import then only counts up and down,
+// instead of setting up and tearing down GMime's tables once per input.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  static GMimeSession session;
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string& dir = FuzzWorkDir();
@@ -23,8 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::filesystem::create_directory(source);
   bool mbox = (mode & 1) != 0;
   if (mbox) {
-    FuzzWriteFile(source + "/box", "From fuzz@example.org Mon Jan  1 00:00:00 2024\n" +
-                                       std::string(bytes));
+    FuzzWriteFile(source + "/box",
+                  "From fuzz@example.org Mon Jan  1 00:00:00 2024\n" + std::string(bytes));
   } else {
     FuzzWriteFile(source + "/m.eml", bytes);
   }

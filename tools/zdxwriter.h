@@ -54,10 +54,10 @@ class ZdxWriter {
                                  uint32_t fileSize, uint16_t compression, int64_t modified,
                                  uint16_t objectType = 0);
   // Encodes a $FILE value (type word 3, descriptor, name bytes).
-  static std::string EncodeAttachmentValue(const std::string& name,
-                                           uint16_t declaredNameLength, uint32_t objectId,
-                                           uint32_t fileSize, uint16_t compression,
-                                           int64_t modified, uint16_t objectType);
+  static std::string EncodeAttachmentValue(const std::string& name, uint16_t declaredNameLength,
+                                           uint32_t objectId, uint32_t fileSize,
+                                           uint16_t compression, int64_t modified,
+                                           uint16_t objectType);
   // The largest value (object bytes, item value) the database takes, in bytes.
   uint64_t LargestValue() const;
   // Runs arbitrary SQL (fixtures that break the format on purpose).

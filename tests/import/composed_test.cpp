@@ -65,9 +65,10 @@ std::string FirstMessage() {
       "Content-Type: multipart/mixed; boundary=\"inner\"\n\n"
       "--inner\nContent-Type: text/plain\n\nHere it is.\n"
       "--inner\n" +
-      Part("Content-Type: image/png\nContent-Transfer-Encoding: base64\n"
-           "Content-Disposition: inline; filename=\"image001.png\"\n",
-           Base64(kLogo)) +
+      Part(
+          "Content-Type: image/png\nContent-Transfer-Encoding: base64\n"
+          "Content-Disposition: inline; filename=\"image001.png\"\n",
+          Base64(kLogo)) +
       "--inner--\n";
   return "From: a@example.org\nTo: c@example.org\nSubject: =?UTF-8?Q?Gr=C3=BC=C3=9Fe?=\n"
          "Date: Tue, 02 Jan 2024 10:00:00 +0000\nMIME-Version: 1.0\n"
@@ -77,17 +78,20 @@ std::string FirstMessage() {
          Part("Content-Type: image/png; name=\"logo.png\"\nContent-Transfer-Encoding: base64\n",
               Base64(kLogo)) +
          "--outer\n" +
-         Part("Content-Type: application/pdf\nContent-Transfer-Encoding: base64\n"
-              "Content-Disposition: attachment; filename*=UTF-8''%C3%9Cbersicht.pdf\n",
-              Base64(kReport)) +
+         Part(
+             "Content-Type: application/pdf\nContent-Transfer-Encoding: base64\n"
+             "Content-Disposition: attachment; filename*=UTF-8''%C3%9Cbersicht.pdf\n",
+             Base64(kReport)) +
          "--outer\n" +
-         Part("Content-Type: text/plain\nContent-Disposition: attachment;\n"
-              " filename*0*=UTF-8''long%20na; filename*1=\"me.txt\"\n",
-              "plain text file\n") +
+         Part(
+             "Content-Type: text/plain\nContent-Disposition: attachment;\n"
+             " filename*0*=UTF-8''long%20na; filename*1=\"me.txt\"\n",
+             "plain text file\n") +
          "--outer\n" +
-         Part("Content-Type: application/octet-stream; name=\"=?UTF-8?B?w6l0w6kucGRm?=\"\n"
-              "Content-Transfer-Encoding: base64\n",
-              Base64("summer")) +
+         Part(
+             "Content-Type: application/octet-stream; name=\"=?UTF-8?B?w6l0w6kucGRm?=\"\n"
+             "Content-Transfer-Encoding: base64\n",
+             Base64("summer")) +
          "--outer\nContent-Type: message/rfc822\n\n" + forwarded + "--outer--\n";
 }
 
@@ -96,9 +100,10 @@ std::string SecondMessage() {
   return "From: d@example.org\nSubject: again\nMIME-Version: 1.0\n"
          "Content-Type: multipart/mixed; boundary=\"x\"\n\n"
          "--x\nContent-Type: text/plain\n\nSee attached.\n--x\n" +
-         Part("Content-Type: image/png\nContent-Transfer-Encoding: base64\n"
-              "Content-Disposition: attachment; filename=\"logo-final.png\"\n",
-              Base64(kLogo)) +
+         Part(
+             "Content-Type: image/png\nContent-Transfer-Encoding: base64\n"
+             "Content-Disposition: attachment; filename=\"logo-final.png\"\n",
+             Base64(kLogo)) +
          "--x--\n";
 }
 
@@ -115,8 +120,8 @@ void WriteSource(const TempDir& dir, bool crlf) {
   auto conv = [&](const std::string& s) { return crlf ? Crlf(s) : s; };
   dir.write("src/alice/cur/1700000000.1.host:2,S", conv(FirstMessage()));
   fs::create_directories(dir.file("src/alice/new"));
-  dir.write("src/bob.mbox", "From d@example.org Mon Jan  1 00:00:00 2024\n" +
-                                conv(SecondMessage()));
+  dir.write("src/bob.mbox",
+            "From d@example.org Mon Jan  1 00:00:00 2024\n" + conv(SecondMessage()));
 }
 
 std::map<std::string, std::string> Snapshot(const std::string& root) {
@@ -124,10 +129,9 @@ std::map<std::string, std::string> Snapshot(const std::string& root) {
   for (const auto& e : fs::recursive_directory_iterator(root)) {
     struct stat st;
     stat(e.path().c_str(), &st);
-    files[e.path().string()] = ReadFile(e.path().string()) + "|" +
-                               std::to_string(st.st_mtim.tv_sec) + "." +
-                               std::to_string(st.st_mtim.tv_nsec) + "|" +
-                               std::to_string(st.st_mode);
+    files[e.path().string()] =
+        ReadFile(e.path().string()) + "|" + std::to_string(st.st_mtim.tv_sec) + "." +
+        std::to_string(st.st_mtim.tv_nsec) + "|" + std::to_string(st.st_mode);
   }
   return files;
 }
@@ -150,7 +154,8 @@ TEST(ImportComposed, NamesSizesAndDigestsOfLfAndCrlfMail) {
     const std::string alice = dir.file("server/alice.zdx");
     EXPECT_EQ(ListedAttachments(alice),
               "1\t3000\tlogo.png\n"
-              "1\t10000\t\xC3\x9C" "bersicht.pdf\n"
+              "1\t10000\t\xC3\x9C"
+              "bersicht.pdf\n"
               "1\t15\tlong name.txt\n"
               "1\t6\t\xC3\xA9t\xC3\xA9.pdf\n"
               "1\t3000\timage001.png\n");
@@ -236,8 +241,7 @@ TEST(ImportComposed, RefusesToOverwriteOrToWriteIntoTheSource) {
   dir.write("server/bob.mbox.zdx", "mine");
   RunResult r = Import(dir.file("src"), dir.file("server"));
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_NE(r.err.find("bob.mbox.zdx: already exists; nothing was imported"),
-            std::string::npos)
+  EXPECT_NE(r.err.find("bob.mbox.zdx: already exists; nothing was imported"), std::string::npos)
       << r.err;
   EXPECT_FALSE(fs::exists(dir.file("server/alice.zdx")));
   EXPECT_EQ(dir.read("server/bob.mbox.zdx"), "mine");

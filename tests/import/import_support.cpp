@@ -93,7 +93,8 @@ std::vector<std::string> Query(const std::string& database, const std::string& s
     while (sqlite3_step(st) == SQLITE_ROW) {
       const void* bytes = sqlite3_column_blob(st, 0);
       int size = sqlite3_column_bytes(st, 0);
-      rows.emplace_back(bytes ? static_cast<const char*>(bytes) : "", static_cast<size_t>(size));
+      rows.emplace_back(bytes ? static_cast<const char*>(bytes) : "",
+                        static_cast<size_t>(size));
     }
   }
   sqlite3_finalize(st);

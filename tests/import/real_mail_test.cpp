@@ -21,12 +21,24 @@ namespace {
 // messages; the import rule walks into message/rfc822 only), a type without subtype, a
 // multipart reusing its parent's boundary or lacking one, and base64 bodies cut inside a
 // group (Python pads them).
-const std::set<std::string> kReadDifferently = {
-    "msg_14.txt", "msg_15.txt", "msg_16.txt", "msg_17.txt", "msg_25.txt", "msg_31.txt",
-    "msg_36.txt", "msg_39.txt", "msg_41.txt", "msg_42.txt", "msg_43.txt",
-    "header-only.raw", "inlinemultipart.raw", "malformed-multiple-address-header-values.raw",
-    "mime-bad-content-type.raw", "mime-blank-media-name.raw", "mime-duplicate-param.raw",
-    "mime-unquoted-tspecials-param.raw"};
+const std::set<std::string> kReadDifferently = {"msg_14.txt",
+                                                "msg_15.txt",
+                                                "msg_16.txt",
+                                                "msg_17.txt",
+                                                "msg_25.txt",
+                                                "msg_31.txt",
+                                                "msg_36.txt",
+                                                "msg_39.txt",
+                                                "msg_41.txt",
+                                                "msg_42.txt",
+                                                "msg_43.txt",
+                                                "header-only.raw",
+                                                "inlinemultipart.raw",
+                                                "malformed-multiple-address-header-values.raw",
+                                                "mime-bad-content-type.raw",
+                                                "mime-blank-media-name.raw",
+                                                "mime-duplicate-param.raw",
+                                                "mime-unquoted-tspecials-param.raw"};
 
 std::vector<std::string> Usable(const std::vector<std::string>& files) {
   std::vector<std::string> kept;
@@ -40,7 +52,8 @@ void CopyAll(const std::vector<std::string>& files, const std::string& dir,
              const std::string& suffix = "") {
   fs::create_directories(dir);
   for (const std::string& f : files) {
-    fs::copy_file(f, dir + "/" + fs::path(f).stem().string() + (suffix.empty() ? fs::path(f).extension().string() : suffix));
+    fs::copy_file(f, dir + "/" + fs::path(f).stem().string() +
+                         (suffix.empty() ? fs::path(f).extension().string() : suffix));
   }
 }
 
@@ -104,16 +117,17 @@ TEST(ImportRealMail, NamesAndDecodedSizesMatchAnIndependentParse) {
   // Messages that cannot be read whole (the headerless one, and a few of Python's odd
   // ones) are imported as far as they can be, each named on one line; the status says so.
   EXPECT_EQ(r.exitCode, 3) << r.err;
-  size_t at = r.err.find("2019.mbox, message at byte " + std::to_string(headerlessOffset) + ": ");
+  size_t at =
+      r.err.find("2019.mbox, message at byte " + std::to_string(headerlessOffset) + ": ");
   ASSERT_NE(at, std::string::npos) << r.err;
   EXPECT_NE(r.err.substr(at, r.err.find('\n', at) - at).find("the message has no headers"),
             std::string::npos);
   size_t reported = std::count(r.err.begin(), r.err.end(), '\n');
-  EXPECT_EQ(r.out, "imported 4 mailboxes into " + dir.file("server") + ": " +
-                       std::to_string(alice.size() + sent.size() + texts.size() +
-                                      exports.size()) +
-                       " messages, 29 attachments, " + std::to_string(reported) +
-                       " messages with errors\n");
+  EXPECT_EQ(r.out,
+            "imported 4 mailboxes into " + dir.file("server") + ": " +
+                std::to_string(alice.size() + sent.size() + texts.size() + exports.size()) +
+                " messages, 29 attachments, " + std::to_string(reported) +
+                " messages with errors\n");
 
   std::set<std::string> made;
   for (const auto& e : fs::recursive_directory_iterator(dir.file("server"))) {
@@ -141,9 +155,10 @@ TEST(ImportRealMail, NamesAndDecodedSizesMatchAnIndependentParse) {
   }
   // The quoted lines count as they stand in the message.
   EXPECT_NE(ListedAttachments(dir.file("server/archive/2019.mbox.zdx"))
-                .find("4\t" + std::to_string(std::string(kQuotedFrom).size() -
-                                             std::string(kQuotedFrom).find(">From the") -
-                                             std::string("\n--q--\n").size()) +
+                .find("4\t" +
+                      std::to_string(std::string(kQuotedFrom).size() -
+                                     std::string(kQuotedFrom).find(">From the") -
+                                     std::string("\n--q--\n").size()) +
                       "\tnotes.txt\n"),
             std::string::npos);
 }

@@ -16,8 +16,8 @@
 
 #include "tools/mail/mailbox_finder.h"
 #include "tools/mail/mbox_splitter.h"
-#include "tools/mail/message_stream.h"
 #include "tools/mail/message_reader.h"
+#include "tools/mail/message_stream.h"
 #include "tools/zdxwriter.h"
 
 namespace fs = std::filesystem;
@@ -39,7 +39,6 @@ std::string TypedText(const std::string& text) {
   value.push_back(static_cast<char>(kTextType >> 8));
   return value + text;
 }
-
 
 class MailboxWriter {
  public:

@@ -95,9 +95,8 @@ void Walk(const std::string& dir, const std::string& relative, const std::string
   bool maildir = IsMaildir(entries);
   if (maildir) {
     tree->mailboxes.push_back({MailboxKind::kMaildir, dir, databaseOf(relative)});
-  } else if (std::any_of(entries.begin(), entries.end(), [](const Entry& e) {
-               return e.regular && HasEmlSuffix(e.name);
-             })) {
+  } else if (std::any_of(entries.begin(), entries.end(),
+                         [](const Entry& e) { return e.regular && HasEmlSuffix(e.name); })) {
     tree->mailboxes.push_back({MailboxKind::kEmlDirectory, dir, databaseOf(relative)});
   }
   for (const Entry& e : entries) {

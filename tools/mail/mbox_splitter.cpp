@@ -54,9 +54,10 @@ bool MboxSplitter::FindSeparator(uint64_t* lineStart, uint64_t* lineEnd) {
       }
     }
     size_t at = static_cast<size_t>(scan_ - bufferStart_);
-    const char* nl = scan_ < end ? static_cast<const char*>(
-                                       std::memchr(buffer_.data() + at, '\n', used_ - at))
-                                 : nullptr;
+    const char* nl =
+        scan_ < end
+            ? static_cast<const char*>(std::memchr(buffer_.data() + at, '\n', used_ - at))
+            : nullptr;
     if (nl == nullptr) {
       scan_ = end;
       if (!Fill()) return false;
@@ -76,7 +77,9 @@ bool MboxSplitter::FindSeparator(uint64_t* lineStart, uint64_t* lineEnd) {
     scan_ = nlOffset + 1;
   }
   // A blank line before the separator belongs to neither message (LF or CR LF).
-  auto byteAt = [&](uint64_t offset) { return buffer_[static_cast<size_t>(offset - bufferStart_)]; };
+  auto byteAt = [&](uint64_t offset) {
+    return buffer_[static_cast<size_t>(offset - bufferStart_)];
+  };
   blankBefore_ = 0;
   if (found >= bufferStart_ + 4 && byteAt(found - 1) == '\n' && byteAt(found - 2) == '\r' &&
       byteAt(found - 3) == '\n' && byteAt(found - 4) == '\r') {
@@ -91,9 +94,10 @@ bool MboxSplitter::FindSeparator(uint64_t* lineStart, uint64_t* lineEnd) {
   for (;;) {
     uint64_t end = bufferStart_ + used_;
     size_t at = static_cast<size_t>(scan_ - bufferStart_);
-    const char* nl = scan_ < end ? static_cast<const char*>(
-                                       std::memchr(buffer_.data() + at, '\n', used_ - at))
-                                 : nullptr;
+    const char* nl =
+        scan_ < end
+            ? static_cast<const char*>(std::memchr(buffer_.data() + at, '\n', used_ - at))
+            : nullptr;
     if (nl != nullptr) {
       *lineEnd = bufferStart_ + static_cast<uint64_t>(nl - buffer_.data()) + 1;
       // Resume at this line end, so that a separator right after it is found too.

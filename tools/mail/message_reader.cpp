@@ -8,9 +8,9 @@
 
 namespace {
 
-constexpr int kMaxDepth = 200;             // GMime stops nesting well before this
-constexpr size_t kMaxNameBytes = 65535;    // the descriptor's 16-bit name length
-constexpr size_t kMaxHeaderBytes = 4096;   // header texts kept per item
+constexpr int kMaxDepth = 200;            // GMime stops nesting well before this
+constexpr size_t kMaxNameBytes = 65535;   // the descriptor's 16-bit name length
+constexpr size_t kMaxHeaderBytes = 4096;  // header texts kept per item
 
 // Cuts text to at most max bytes without splitting a UTF-8 sequence.
 std::string Truncated(std::string text, size_t max) {
@@ -148,7 +148,8 @@ GMimeSession::~GMimeSession() { g_mime_shutdown(); }
 
 bool ReadMessage(GMimeStream* stream, const PartReadOptions& options, MailMessage* out) {
   *out = MailMessage();
-  std::unique_ptr<GMimeParserOptions, OptionsDeleter> parserOptions(g_mime_parser_options_new());
+  std::unique_ptr<GMimeParserOptions, OptionsDeleter> parserOptions(
+      g_mime_parser_options_new());
   WarningSink sink{&out->problems, stream->bound_start > 0 ? stream->bound_start : 0};
   g_mime_parser_options_set_warning_callback(parserOptions.get(), OnWarning, &sink);
   std::unique_ptr<GMimeParser, ParserDeleter> parser(g_mime_parser_new_with_stream(stream));

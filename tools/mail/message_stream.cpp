@@ -19,7 +19,8 @@ struct Cut {
 };
 
 // Finds the overlong lines of [start, end). False on a read error.
-bool FindCuts(int fd, uint64_t start, uint64_t end, std::vector<Cut>* cuts, std::string* error) {
+bool FindCuts(int fd, uint64_t start, uint64_t end, std::vector<Cut>* cuts,
+              std::string* error) {
   std::vector<char> buffer(kChunk);
   uint64_t lineStart = start;
   auto endLine = [&](uint64_t lineEnd) {  // lineEnd: offset of the '\n' or of the end
@@ -62,17 +63,16 @@ GMimeStream* OpenMessageStream(GMimeStream* file, uint64_t start, uint64_t end,
     return g_mime_stream_substream(file, static_cast<gint64>(start), static_cast<gint64>(end));
   }
   const Cut& first = cuts.front();
-  problems->push_back(std::to_string(cuts.size()) + " overlong line" +
-                      (cuts.size() == 1 ? "" : "s") + " (the first of " +
-                      std::to_string(first.to - first.from + kKeep) + " bytes at byte " +
-                      std::to_string(first.from - kKeep - start) +
-                      " of the message) cut to " + std::to_string(kKeep) +
-                      " bytes; the parts holding them are not measured whole");
+  problems->push_back(
+      std::to_string(cuts.size()) + " overlong line" + (cuts.size() == 1 ? "" : "s") +
+      " (the first of " + std::to_string(first.to - first.from + kKeep) + " bytes at byte " +
+      std::to_string(first.from - kKeep - start) + " of the message) cut to " +
+      std::to_string(kKeep) + " bytes; the parts holding them are not measured whole");
   GMimeStream* cat = g_mime_stream_cat_new();
   uint64_t from = start;
   for (const Cut& cut : cuts) {
-    GMimeStream* piece = g_mime_stream_substream(file, static_cast<gint64>(from),
-                                                 static_cast<gint64>(cut.from));
+    GMimeStream* piece =
+        g_mime_stream_substream(file, static_cast<gint64>(from), static_cast<gint64>(cut.from));
     g_mime_stream_cat_add_source(GMIME_STREAM_CAT(cat), piece);
     g_object_unref(piece);
     from = cut.to;

@@ -33,7 +33,8 @@ void ImportProgress::Progress(const ImportCounts& counts) {
 
 void ImportProgress::Draw(const ImportCounts& counts, int64_t now) {
   int64_t elapsedMs = now - startMs_;
-  uint64_t rate = elapsedMs > 0 ? counts.bytesRead * 1000 / static_cast<uint64_t>(elapsedMs) : 0;
+  uint64_t rate =
+      elapsedMs > 0 ? counts.bytesRead * 1000 / static_cast<uint64_t>(elapsedMs) : 0;
   int64_t seconds = elapsedMs / 1000;
   char text[256];
   int length = std::snprintf(
@@ -45,8 +46,8 @@ void ImportProgress::Draw(const ImportCounts& counts, int64_t now) {
       HumanSize(rate).c_str(), static_cast<long long>(seconds / 60),
       static_cast<long long>(seconds % 60));
   if (length < 0) return;
-  size_t width = static_cast<size_t>(length) < sizeof text ? static_cast<size_t>(length)
-                                                           : sizeof text - 1;
+  size_t width =
+      static_cast<size_t>(length) < sizeof text ? static_cast<size_t>(length) : sizeof text - 1;
   // Blanks over what is left of a longer earlier line.
   std::fprintf(stderr, "\r%s%*s", text,
                static_cast<int>(drawnWidth_ > width ? drawnWidth_ - width : 0), "");

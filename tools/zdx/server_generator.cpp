@@ -6,10 +6,10 @@
 #include <memory>
 #include <vector>
 
+#include "tools/sha256.h"
 #include "tools/zdx/attachment_planner.h"
 #include "tools/zdx/gen_layout.h"
 #include "tools/zdx/gen_names.h"
-#include "tools/sha256.h"
 #include "tools/zdx/splitmix64.h"
 #include "tools/zdxwriter.h"
 
@@ -152,7 +152,8 @@ bool FillDatabase(DatabaseBuilder* b, SplitMix64* rng, AttachmentPlanner* planne
       PlannedAttachment a = planner->Next(&repeat);
       std::string name = AttachmentVariantName(a.nameIndex, a.variant);
       if (repeat != Repeat::kNone) {
-        uint64_t repeatNumber = planner->sameDatabaseRepeats() + planner->otherDatabaseRepeats();
+        uint64_t repeatNumber =
+            planner->sameDatabaseRepeats() + planner->otherDatabaseRepeats();
         if (QuotaGrows(repeatNumber - 1, options.renamedPercent)) {
           name = RenamedName(a, repeatNumber);
           ++summary->renamedRepeats;
@@ -230,8 +231,7 @@ bool GenerateServer(const std::string& dirText, const GenOptions& options, GenSu
     DatabaseBuilder builder(writer.get(), &rng, filler);
     bool withFault = options.faults && i == 0;
     uint32_t* damaged = withFault ? &summary->damagedNoteId : nullptr;
-    if (!FillDatabase(&builder, &rng, &planner, options, quotas[i], i == 0, damaged,
-                      summary)) {
+    if (!FillDatabase(&builder, &rng, &planner, options, quotas[i], i == 0, damaged, summary)) {
       *error = path.string() + ": " + builder.error();
       return false;
     }
