@@ -7,6 +7,11 @@ PACKAGES += dpkg-dev groff-base
 # python3-jsonschema: validates the JSON report against its schema; chromium: the HTML
 # report's headless-browser test.
 PACKAGES += python3-jsonschema chromium
+# zdx import: GMime parses MIME, libcrypto computes SHA-256 content digests.
+PACKAGES += libgmime-3.0-dev libssl-dev
+# The import tests: real mail from Python's and a Go mail library's test suites, read
+# independently by a Python script with the standard email package.
+PACKAGES += python3 libpython3.11-testsuite golang-github-jhillyerd-enmime-dev
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 JOBS ?= $(shell nproc)
 BUILD ?= build
@@ -87,7 +92,7 @@ fuzz: deps
 	  "-DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link,address,undefined" \
 	  "-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined" \
 	  >/dev/null
-	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_datafile fuzz_database fuzz_cmdline
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_datafile fuzz_database fuzz_cmdline fuzz_import
 	fuzz/run_fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 # The end-to-end tests with every velkest run under Valgrind memcheck.

@@ -31,6 +31,13 @@ const char* const SCHEMA_SQL =
     "  stored_size INTEGER NOT NULL CHECK (stored_size BETWEEN 0 AND 4294967295),"
     "  data        BLOB);";
 
+// The optional table of content digests, created with the first digest a writer adds: a
+// database that never gets one stays byte for byte what it was before digests existed.
+const char* const DIGESTS_SQL =
+    "CREATE TABLE digests ("
+    "  object_id INTEGER PRIMARY KEY REFERENCES objects(object_id),"
+    "  sha256    BLOB NOT NULL CHECK (length(sha256) = 32));";
+
 bool QueryInt(sqlite3* db, const char* sql, int64_t* value) {
   sqlite3_stmt* st = nullptr;
   bool ok = sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK &&
@@ -69,7 +76,7 @@ std::unique_ptr<ZdxWriter> ZdxWriter::Create(const std::string& path, std::strin
 
 std::unique_ptr<ZdxWriter> ZdxWriter::Open(const std::string& path, std::string* error) {
   std::unique_ptr<ZdxWriter> w(new ZdxWriter());
-  int64_t appId = 0, version = 0, tables = 0, maxNote = 0, maxObject = 0;
+  int64_t appId = 0, version = 0, tables = 0, maxNote = 0, maxObject = 0, digests = 0;
   auto fail = [&](const std::string& why) {
     if (error) *error = path + ": " + why;
     return nullptr;
@@ -86,7 +93,10 @@ std::unique_ptr<ZdxWriter> ZdxWriter::Open(const std::string& path, std::string*
       appId != ZDX_APPLICATION_ID || version != ZDX_USER_VERSION || tables != 3) {
     return fail("not a ZDX database (version 1)");
   }
-  if (!QueryInt(w->db_, "SELECT coalesce(max(note_id), 0) FROM notes", &maxNote) ||
+  if (!QueryInt(w->db_,
+                "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'digests'",
+                &digests) ||
+      !QueryInt(w->db_, "SELECT coalesce(max(note_id), 0) FROM notes", &maxNote) ||
       !QueryInt(w->db_, "SELECT coalesce(max(object_id), 0) FROM objects", &maxObject) ||
       !w->Exec("BEGIN") || !w->Prepare()) {
     return fail("cannot open for writing: " + w->error_);
@@ -94,6 +104,7 @@ std::unique_ptr<ZdxWriter> ZdxWriter::Open(const std::string& path, std::string*
   // Ids past the last one (0 after the largest id, which AddNote/AddObject refuse).
   w->nextNoteId_ = static_cast<uint32_t>(maxNote + 1);
   w->nextObjectId_ = static_cast<uint32_t>(maxObject + 1);
+  w->hasDigests_ = digests != 0;
   return w;
 }
 
@@ -101,7 +112,9 @@ ZdxWriter::~ZdxWriter() {
   if (!db_) return;
   // Not closed: nothing of this writer's transaction is kept.
   sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-  for (sqlite3_stmt* st : {insertNote_, insertItem_, insertObject_}) sqlite3_finalize(st);
+  for (sqlite3_stmt* st : {insertNote_, insertItem_, insertObject_, insertDigest_}) {
+    sqlite3_finalize(st);
+  }
   sqlite3_close(db_);
 }
 
@@ -121,6 +134,11 @@ bool ZdxWriter::Prepare() {
     }
   }
   return true;
+}
+
+uint64_t ZdxWriter::LargestValue() const {
+  int limit = sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, -1);
+  return limit > 0 ? static_cast<uint64_t>(limit) : 0;
 }
 
 bool ZdxWriter::Exec(const std::string& sql) {
@@ -187,6 +205,23 @@ bool ZdxWriter::AddObject(uint16_t objectType, uint32_t storedSize, const void* 
   return true;
 }
 
+bool ZdxWriter::AddDigest(uint32_t objectId, const Sha256Digest& sha256) {
+  if (!hasDigests_) {
+    if (!Exec(DIGESTS_SQL)) return false;
+    hasDigests_ = true;
+  }
+  if (!insertDigest_ &&
+      sqlite3_prepare_v3(db_, "INSERT INTO digests (object_id, sha256) VALUES (?1, ?2)", -1,
+                         SQLITE_PREPARE_PERSISTENT, &insertDigest_, nullptr) != SQLITE_OK) {
+    error_ = sqlite3_errmsg(db_);
+    return false;
+  }
+  sqlite3_bind_int64(insertDigest_, 1, objectId);
+  sqlite3_bind_blob(insertDigest_, 2, sha256.data(), static_cast<int>(sha256.size()),
+                    SQLITE_STATIC);
+  return RunInsert(db_, insertDigest_, &error_);
+}
+
 bool ZdxWriter::AddRawItem(uint32_t noteId, const std::string& name, const std::string& value) {
   if (value.size() > static_cast<size_t>(sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, -1))) {
     error_ = "item value of " + std::to_string(value.size()) + " bytes is too large";
@@ -241,8 +276,10 @@ std::string ZdxWriter::EncodeAttachmentValue(const std::string& name,
 bool ZdxWriter::Close() {
   if (!db_) return false;
   bool ok = Exec("COMMIT");
-  for (sqlite3_stmt* st : {insertNote_, insertItem_, insertObject_}) sqlite3_finalize(st);
-  insertNote_ = insertItem_ = insertObject_ = nullptr;
+  for (sqlite3_stmt* st : {insertNote_, insertItem_, insertObject_, insertDigest_}) {
+    sqlite3_finalize(st);
+  }
+  insertNote_ = insertItem_ = insertObject_ = insertDigest_ = nullptr;
   if (!ok) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
   if (sqlite3_close(db_) != SQLITE_OK && ok) {
     error_ = sqlite3_errmsg(db_);

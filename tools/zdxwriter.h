@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+#include "tools/sha256.h"
+
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -23,7 +25,8 @@ enum ZdxCompression : uint16_t {
 
 class ZdxWriter {
  public:
-  // Creates a new, empty ZDX database; fails when the file already exists.
+  // Creates a new, empty ZDX database; fails when the file already exists. The digests
+  // table is made with the first digest added.
   static std::unique_ptr<ZdxWriter> Create(const std::string& path, std::string* error);
   // Opens an existing ZDX database for adding notes (checks it is one).
   static std::unique_ptr<ZdxWriter> Open(const std::string& path, std::string* error);
@@ -35,6 +38,9 @@ class ZdxWriter {
   // otherwise storedSize must equal the data length.
   bool AddObject(uint16_t objectType, uint32_t storedSize, const void* data,
                  uint32_t* objectId);
+  // Records the SHA-256 of an object's original (decoded, uncompressed) bytes in the
+  // digests table, creating the table when the database has none yet.
+  bool AddDigest(uint32_t objectId, const Sha256Digest& sha256);
   // Adds an item at the next seq of the note; value is the whole stored value
   // (type word included), written as given, so damaged values can be made too.
   bool AddRawItem(uint32_t noteId, const std::string& name, const std::string& value);
@@ -48,10 +54,12 @@ class ZdxWriter {
                                  uint32_t fileSize, uint16_t compression, int64_t modified,
                                  uint16_t objectType = 0);
   // Encodes a $FILE value (type word 3, descriptor, name bytes).
-  static std::string EncodeAttachmentValue(const std::string& name,
-                                           uint16_t declaredNameLength, uint32_t objectId,
-                                           uint32_t fileSize, uint16_t compression,
-                                           int64_t modified, uint16_t objectType);
+  static std::string EncodeAttachmentValue(const std::string& name, uint16_t declaredNameLength,
+                                           uint32_t objectId, uint32_t fileSize,
+                                           uint16_t compression, int64_t modified,
+                                           uint16_t objectType);
+  // The largest value (object bytes, item value) the database takes, in bytes.
+  uint64_t LargestValue() const;
   // Runs arbitrary SQL (fixtures that break the format on purpose).
   bool Exec(const std::string& sql);
   // Commits and closes; false when the commit failed.
@@ -66,6 +74,8 @@ class ZdxWriter {
   sqlite3_stmt* insertNote_ = nullptr;
   sqlite3_stmt* insertItem_ = nullptr;
   sqlite3_stmt* insertObject_ = nullptr;
+  sqlite3_stmt* insertDigest_ = nullptr;  // prepared with the first digest
+  bool hasDigests_ = false;               // the digests table exists
   uint32_t nextNoteId_ = 1;
   uint32_t nextObjectId_ = 1;
   std::string error_;

@@ -118,6 +118,10 @@ bool LoadAttachmentFile(const std::string& path, uint16_t compression, Attachmen
   out->name = BaseName(path);
   out->fileSize = static_cast<uint32_t>(data.size());
   out->modified = static_cast<int64_t>(st.st_mtim.tv_sec);
+  if (!Sha256Of(data, &out->digest)) {
+    *error = path + ": computing its SHA-256 failed";
+    return false;
+  }
   if (compression == ZDX_COMPRESSION_NONE) {
     out->stored = std::move(data);
   } else if (!ZdxCompress(data, compression, &out->stored)) {

@@ -5,11 +5,14 @@
 #include <cstdint>
 #include <string>
 
+#include "tools/sha256.h"
+
 struct AttachmentFile {
   std::string name;  // last path component, bytes as the user gave them
   uint32_t fileSize = 0;
-  int64_t modified = 0;  // seconds since 1970-01-01 UTC
-  std::string stored;    // the object's bytes (compressed when asked)
+  int64_t modified = 0;   // seconds since 1970-01-01 UTC
+  std::string stored;     // the object's bytes (compressed when asked)
+  Sha256Digest digest{};  // of the file's own bytes, before compression
 };
 
 // The largest object the database can hold in one value: SQLite's length limit, less

@@ -17,7 +17,8 @@ const char kHelp[] =
     "Adds one document to the ZDX database DB with every FILE as an attachment. Each is\n"
     "recorded with its file name (the last part of the path, as given), size and\n"
     "modification time, and stored compressed as chosen (default lz1); the stored size is\n"
-    "the size of the compressed bytes. Nothing is added unless every file can be attached.\n";
+    "the size of the compressed bytes, and the SHA-256 of the file's own bytes is kept as\n"
+    "its content digest. Nothing is added unless every file can be attached.\n";
 
 bool ParseCompression(const std::string& text, uint16_t* code) {
   if (text == "none") {
@@ -90,6 +91,7 @@ int RunAttach(const std::vector<std::string>& args) {
     uint32_t objectId = 0;
     uint32_t storedSize = static_cast<uint32_t>(attachment.stored.size());
     if (!writer->AddObject(0, storedSize, attachment.stored.data(), &objectId) ||
+        !writer->AddDigest(objectId, attachment.digest) ||
         !writer->AddAttachmentItem(noteId, attachment.name, objectId, attachment.fileSize,
                                    compression, attachment.modified)) {
       PrintError("attach", dbPath + ": " + writer->error() + "; nothing was added");

@@ -11,7 +11,7 @@ namespace {
 
 const char kHelp[] =
     "usage: zdx gen DIR [--databases N] [--attachments M] [--duplicates R] [--seed S]\n"
-    "               [--faults]\n"
+    "               [--renamed P] [--faults]\n"
     "\n"
     "Generates a synthetic server in DIR (created; must be empty if it exists): N databases\n"
     "(default 10) in folders mail/, apps/, apps/archive/ and a few at the top, holding M\n"
@@ -21,6 +21,10 @@ const char kHelp[] =
     "attachments (default 20) repeat an earlier one, about half from the same database and\n"
     "half from another. The same arguments always give byte-identical databases; S\n"
     "(default 1) picks another server.\n"
+    "\n"
+    "Every attachment's object carries a content digest: a repeat has the digest of the\n"
+    "attachment it repeats. --renamed gives P percent of the repeats (default 0) another\n"
+    "file name, as mail does (image001.png, logo.png): same sizes and digest, new name.\n"
     "\n"
     "--faults also writes a damaged note into the first database and a file broken.zdx\n"
     "that is not a ZDX database.\n";
@@ -44,7 +48,7 @@ bool NumberOption(const ParsedArgs& parsed, const char* name, uint64_t min, uint
 
 int RunGen(const std::vector<std::string>& args) {
   ArgSpec spec;
-  spec.valueOptions = {"--databases", "--attachments", "--duplicates", "--seed"};
+  spec.valueOptions = {"--databases", "--attachments", "--duplicates", "--seed", "--renamed"};
   spec.switches = {"--faults"};
   ParsedArgs parsed;
   std::string error;
@@ -58,15 +62,18 @@ int RunGen(const std::vector<std::string>& args) {
   GenOptions options;
   uint64_t databases = options.databases;
   uint64_t duplicates = options.duplicatePercent;
+  uint64_t renamed = options.renamedPercent;
   if (!NumberOption(parsed, "--databases", 1, kMaxDatabases, &databases, &error) ||
       !NumberOption(parsed, "--attachments", 0, kMaxAttachments, &options.attachments,
                     &error) ||
       !NumberOption(parsed, "--duplicates", 0, 100, &duplicates, &error) ||
+      !NumberOption(parsed, "--renamed", 0, 100, &renamed, &error) ||
       !NumberOption(parsed, "--seed", 0, UINT64_MAX, &options.seed, &error)) {
     return UsageError("gen", error);
   }
   options.databases = static_cast<uint32_t>(databases);
   options.duplicatePercent = static_cast<uint32_t>(duplicates);
+  options.renamedPercent = static_cast<uint32_t>(renamed);
   options.faults = parsed.switches.count("--faults") > 0;
 
   const std::string& dir = parsed.positional[0];
@@ -80,6 +87,9 @@ int RunGen(const std::vector<std::string>& args) {
               summary.databases, dir.c_str(), summary.attachments,
               summary.sameDatabaseRepeats + summary.otherDatabaseRepeats,
               summary.sameDatabaseRepeats, summary.otherDatabaseRepeats);
+  if (options.renamedPercent > 0) {
+    std::printf("; %" PRIu64 " renamed", summary.renamedRepeats);
+  }
   if (options.faults) {
     std::printf("; faults: damaged note %u in %s, broken.zdx", summary.damagedNoteId,
                 summary.damagedDatabase.c_str());

@@ -10,6 +10,7 @@ int RunAttach(const std::vector<std::string>& args);
 int RunList(const std::vector<std::string>& args);
 int RunStat(const std::vector<std::string>& args);
 int RunGen(const std::vector<std::string>& args);
+int RunImport(const std::vector<std::string>& args);
 
 // Prints "zdx <command>: <message>" on standard error.
 void PrintError(const char* command, const std::string& message);

@@ -20,6 +20,7 @@ const char kUsage[] =
     "  list DB                   show documents and attachments as the estimator sees them\n"
     "  stat DB                   show the counts and sizes of a database\n"
     "  gen DIR                   generate a deterministic synthetic server in DIR\n"
+    "  import SOURCE DATADIR     turn Maildir, mbox and .eml mail into ZDX databases\n"
     "\n"
     "Run \"zdx <command> --help\" for the options of a command.\n";
 
@@ -39,6 +40,7 @@ int Dispatch(int argc, char** argv) {
   if (command == "list") return RunList(args);
   if (command == "stat") return RunStat(args);
   if (command == "gen") return RunGen(args);
+  if (command == "import") return RunImport(args);
   std::fprintf(stderr, "zdx: unknown command '%s'\n\n%s", command.c_str(), kUsage);
   return kExitUsage;
 }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "tools/sha256.h"
 #include "tools/zdx/attachment_planner.h"
 #include "tools/zdx/gen_layout.h"
 #include "tools/zdx/gen_names.h"
@@ -22,6 +23,31 @@ constexpr uint16_t kTextType = 1;          // type word of the generator's text 
 constexpr uint32_t kRealDataBelow = 1024;  // smaller objects get real bytes, larger are sparse
 // Type words of $FILE items that are not attachments.
 const uint16_t kOtherFileTypes[] = {1, 2, 4, 0x100};
+
+// The content digest of a planned attachment: SHA-256 over what makes it distinct in the
+// plan (its pool name, variant and sizes), so a repeat has its original's digest whatever
+// name it is given, and distinct originals never share one.
+bool PlannedDigest(const PlannedAttachment& a, Sha256Digest* digest) {
+  std::string identity = "zdx gen content";
+  for (uint32_t v : {a.nameIndex, a.variant, a.fileSize, a.storedSize}) {
+    for (int i = 0; i < 4; ++i) identity.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
+  }
+  return Sha256Of(identity, digest);
+}
+
+// Another pool name for a renamed repeat, picked from the repeat's number alone (no draw
+// from the generator, so the rest of the server stays as without renaming).
+std::string RenamedName(const PlannedAttachment& a, uint64_t repeatNumber) {
+  uint32_t count = AttachmentNameCount();
+  uint32_t shift = 1 + static_cast<uint32_t>(Mix64(repeatNumber) % (count - 1));
+  return AttachmentVariantName((a.nameIndex + shift) % count, a.variant);
+}
+
+// Spreads a percentage evenly over a sequence: true for the k-th element when the running
+// quota grows at it.
+bool QuotaGrows(uint64_t k, uint32_t percent) {
+  return (k + 1) * percent / 100 > k * percent / 100;
+}
 
 std::string TypedValue(uint16_t type, const std::string& bytes) {
   std::string value;
@@ -41,13 +67,20 @@ class DatabaseBuilder {
     return writer_->AddRawItem(*noteId, "Subject", TypedValue(kTextType, subject));
   }
 
-  bool Attachment(uint32_t noteId, const PlannedAttachment& a) {
+  bool Attachment(uint32_t noteId, const PlannedAttachment& a, const std::string& name) {
     const void* data = a.storedSize < kRealDataBelow ? filler_.data() : nullptr;
     uint32_t objectId = 0;
+    Sha256Digest digest;
+    if (!PlannedDigest(a, &digest)) {
+      return Fail("computing a digest failed");
+    }
     return writer_->AddObject(0, a.storedSize, data, &objectId) &&
-           writer_->AddAttachmentItem(noteId, AttachmentVariantName(a.nameIndex, a.variant),
-                                      objectId, a.fileSize, a.compression, a.modified);
+           writer_->AddDigest(objectId, digest) &&
+           writer_->AddAttachmentItem(noteId, name, objectId, a.fileSize, a.compression,
+                                      a.modified);
   }
+
+  const std::string& error() const { return error_.empty() ? writer_->error() : error_; }
 
   bool OtherFileItem(uint32_t noteId) {
     uint16_t type = kOtherFileTypes[rng_->Below(4)];
@@ -78,9 +111,15 @@ class DatabaseBuilder {
   }
 
  private:
+  bool Fail(const char* why) {
+    error_ = why;
+    return false;
+  }
+
   ZdxWriter* writer_;
   SplitMix64* rng_;
   const std::string& filler_;
+  std::string error_;
 };
 
 // Splits the attachments over the databases by random weights 1-4, so database sizes vary.
@@ -96,7 +135,8 @@ std::vector<uint64_t> Quotas(uint64_t total, uint32_t databases, SplitMix64* rng
 }
 
 bool FillDatabase(DatabaseBuilder* b, SplitMix64* rng, AttachmentPlanner* planner,
-                  uint64_t quota, bool first, uint32_t* damagedNote, GenSummary* summary) {
+                  const GenOptions& options, uint64_t quota, bool first, uint32_t* damagedNote,
+                  GenSummary* summary) {
   uint32_t noteId = 0;
   // Every database opens with a document without attachments (a welcome note).
   if (!b->Note(kDocumentClass, &noteId)) return false;
@@ -109,7 +149,17 @@ bool FillDatabase(DatabaseBuilder* b, SplitMix64* rng, AttachmentPlanner* planne
     if (!b->Note(kDocumentClass, &noteId)) return false;
     for (uint64_t i = 0; i < count; ++i) {
       Repeat repeat;
-      if (!b->Attachment(noteId, planner->Next(&repeat))) return false;
+      PlannedAttachment a = planner->Next(&repeat);
+      std::string name = AttachmentVariantName(a.nameIndex, a.variant);
+      if (repeat != Repeat::kNone) {
+        uint64_t repeatNumber =
+            planner->sameDatabaseRepeats() + planner->otherDatabaseRepeats();
+        if (QuotaGrows(repeatNumber - 1, options.renamedPercent)) {
+          name = RenamedName(a, repeatNumber);
+          ++summary->renamedRepeats;
+        }
+      }
+      if (!b->Attachment(noteId, a, name)) return false;
     }
     if (rng->Below(25) == 0 && !b->OtherFileItem(noteId)) return false;
     remaining -= count;
@@ -181,8 +231,11 @@ bool GenerateServer(const std::string& dirText, const GenOptions& options, GenSu
     DatabaseBuilder builder(writer.get(), &rng, filler);
     bool withFault = options.faults && i == 0;
     uint32_t* damaged = withFault ? &summary->damagedNoteId : nullptr;
-    if (!FillDatabase(&builder, &rng, &planner, quotas[i], i == 0, damaged, summary) ||
-        !writer->Close()) {
+    if (!FillDatabase(&builder, &rng, &planner, options, quotas[i], i == 0, damaged, summary)) {
+      *error = path.string() + ": " + builder.error();
+      return false;
+    }
+    if (!writer->Close()) {
       *error = path.string() + ": " + writer->error();
       return false;
     }

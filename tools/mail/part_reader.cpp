@@ -1,0 +1,130 @@
+// Streaming measurement of a leaf MIME part's body (see part_reader.h).
+#include "tools/mail/part_reader.h"
+
+#include <gmime/gmime.h>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr size_t kChunk = 64 * 1024;
+
+// The bytes a base64 decoder consumes: the alphabet and the padding.
+struct Base64Alphabet {
+  std::array<bool, 256> member{};
+  Base64Alphabet() {
+    const char* chars = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/=";
+    for (const char* c = chars; *c; ++c) member[static_cast<unsigned char>(*c)] = true;
+  }
+};
+
+class DecodedSink {
+ public:
+  DecodedSink(const PartReadOptions& options, MailAttachment* out)
+      : options_(options), out_(out) {}
+
+  // False once the kept bytes would pass the limit.
+  bool Take(const char* data, size_t size) {
+    out_->fileSize += size;
+    sha_.Update(data, size);
+    if (options_.keepData) {
+      if (out_->fileSize > options_.dataLimit) return false;
+      out_->data.append(data, size);
+    }
+    return true;
+  }
+  bool Finish() { return sha_.Finish(&out_->digest); }
+
+ private:
+  const PartReadOptions& options_;
+  MailAttachment* out_;
+  Sha256 sha_;
+};
+
+struct FilterUnref {
+  void operator()(GMimeFilter* f) const { g_object_unref(f); }
+};
+
+}  // namespace
+
+bool ReadPartBody(GMimePart* part, const PartReadOptions& options, MailAttachment* out,
+                  std::string* problem) {
+  out->fileSize = out->storedSize = 0;
+  out->data.clear();
+  out->hasData = options.keepData;
+  DecodedSink sink(options, out);
+  GMimeDataWrapper* content = g_mime_part_get_content(part);
+  GMimeStream* raw = content ? g_mime_data_wrapper_get_stream(content) : nullptr;
+  if (raw == nullptr) return sink.Finish();  // a part without a body: zero bytes
+
+  GMimeContentEncoding encoding = g_mime_data_wrapper_get_encoding(content);
+  std::unique_ptr<GMimeFilter, FilterUnref> decoder;
+  if (encoding == GMIME_CONTENT_ENCODING_BASE64 ||
+      encoding == GMIME_CONTENT_ENCODING_QUOTEDPRINTABLE ||
+      encoding == GMIME_CONTENT_ENCODING_UUENCODE) {
+    decoder.reset(g_mime_filter_basic_new(encoding, FALSE));
+  }
+  const bool base64 = encoding == GMIME_CONTENT_ENCODING_BASE64;
+  static const Base64Alphabet kAlphabet;  // constant after construction
+  uint64_t base64Chars = 0;
+
+  std::vector<char> buffer(kChunk);
+  bool fits = true;
+  if (g_mime_stream_reset(raw) != 0) {
+    *problem = "its body cannot be read";
+    sink.Finish();
+    return false;
+  }
+  for (;;) {
+    // A bounded stream answers -1 once at its end: ask first.
+    if (g_mime_stream_eos(raw)) break;
+    ssize_t got = g_mime_stream_read(raw, buffer.data(), buffer.size());
+    if (got < 0 && g_mime_stream_eos(raw)) break;
+    if (got < 0) {
+      *problem = "reading its body failed";
+      sink.Finish();
+      return false;
+    }
+    if (got == 0) break;
+    out->storedSize += static_cast<uint64_t>(got);
+    if (base64) {
+      for (ssize_t i = 0; i < got; ++i) {
+        base64Chars += kAlphabet.member[static_cast<unsigned char>(buffer[i])];
+      }
+    }
+    if (decoder) {
+      char* decoded = nullptr;
+      size_t length = 0, prespace = 0;
+      g_mime_filter_filter(decoder.get(), buffer.data(), static_cast<size_t>(got), 0, &decoded,
+                           &length, &prespace);
+      fits = sink.Take(decoded, length);
+    } else {
+      fits = sink.Take(buffer.data(), static_cast<size_t>(got));
+    }
+    if (!fits) break;
+  }
+  if (fits && decoder) {
+    char* decoded = nullptr;
+    size_t length = 0, prespace = 0;
+    g_mime_filter_complete(decoder.get(), buffer.data(), 0, 0, &decoded, &length, &prespace);
+    fits = sink.Take(decoded, length);
+  }
+  if (!sink.Finish()) {
+    *problem = "computing its SHA-256 failed";
+    return false;
+  }
+  if (!fits) {
+    *problem = "its decoded bytes exceed the " + std::to_string(options.dataLimit) +
+               " bytes a ZDX object can hold; import it without --with-data";
+    out->data.clear();
+    out->data.shrink_to_fit();
+    return false;
+  }
+  if (base64 && base64Chars % 4 != 0) {
+    *problem = "its base64 body ends in the middle of a group (truncated)";
+    return false;
+  }
+  return true;
+}
