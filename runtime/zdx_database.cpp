@@ -135,19 +135,6 @@ RtStatus CheckFile(const std::string& path, bool* wal) {
     return RT_ERR_NOT_ZDX;
   }
   *wal = header[18] == 2 || header[19] == 2;
-  // A file shorter than its header says has lost pages: refuse it now rather than
-  // reading zeros for the missing part later.
-  auto be32 = [&](int at) {
-    return (uint32_t{header[at]} << 24) | (uint32_t{header[at + 1]} << 16) |
-           (uint32_t{header[at + 2]} << 8) | uint32_t{header[at + 3]};
-  };
-  uint32_t pageSize = (uint32_t{header[16]} << 8) | header[17];
-  if (pageSize == 1) pageSize = 65536;
-  uint32_t pages = be32(28);
-  bool sizeValid = pages != 0 && be32(92) == be32(24);
-  if (sizeValid && static_cast<uint64_t>(st.st_size) < uint64_t{pages} * pageSize) {
-    return RT_ERR_READ;
-  }
   return 0;
 }
 
@@ -221,7 +208,25 @@ RtStatus ZdxDatabase::Connect(const char* vfs, bool immutable) {
   // sizes, the notes and the objects all come from one snapshot of the file.
   rc = sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) return StatusOfSqlite(rc);
-  return Validate();
+  RtStatus status = Validate();
+  // Read through a log, the file is not the whole database: its header may be behind.
+  if (status == RT_ERR_LOCKED || throughLog_) return status;
+  if (RtStatus incomplete = CheckComplete()) return incomplete;
+  return status;
+}
+
+RtStatus ZdxDatabase::CheckComplete() {
+  // SQLite's page count is the header's when the header's is valid. The file is not
+  // opened here: closing a second descriptor of it would drop the snapshot's lock.
+  uint64_t pageBytes = 0;
+  if (RtStatus status = Prepared(&fileBytes_, FILE_BYTES_SQL)) return status;
+  int rc = sqlite3_step(fileBytes_);
+  if (rc == SQLITE_ROW) pageBytes = static_cast<uint64_t>(sqlite3_column_int64(fileBytes_, 0));
+  sqlite3_reset(fileBytes_);
+  if (rc != SQLITE_ROW) return Failed(rc);
+  struct stat st {};
+  if (stat(path_.c_str(), &st) != 0) return RT_ERR_READ;
+  return static_cast<uint64_t>(st.st_size) < pageBytes ? RT_ERR_READ : 0;
 }
 
 RtStatus ZdxDatabase::Validate() {

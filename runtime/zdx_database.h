@@ -20,6 +20,10 @@
 // is kept: every later read of the connection gives the same status, so a database is
 // never half counted. Damage found in one part (a corrupt page) is not: the rest may
 // still be read around it.
+//
+// While a connection is open the runtime never opens the database file by other means:
+// closing another descriptor of it would drop the connection's lock (POSIX locks
+// belong to the process).
 #pragma once
 
 #include <cstdint>
@@ -95,6 +99,8 @@ class ZdxDatabase {
   // Opens the connection (immutable: without locks or log) and begins the snapshot.
   RtStatus Connect(const char* vfs, bool immutable);
   RtStatus Validate();
+  // RT_ERR_READ when the file holds fewer pages than its snapshot (it lost its end).
+  RtStatus CheckComplete();
   // The status of a failed SQLite call, kept in failed_ when it ends the snapshot.
   RtStatus Failed(int rc);
   // Prepares *stmt from sql unless it is already.
