@@ -33,9 +33,12 @@ int Close(sqlite3_file* file) {
 int Read(sqlite3_file* file, void* buffer, int amount, sqlite3_int64 offset) {
   int rc = M(file)->xRead(BelowFile(file), buffer, amount, offset);
   // SQLite only asks for pages the file held when the read began; zeros in their
-  // place would be read as data.
-  if (rc == SQLITE_IOERR_SHORT_READ && Guarded(file)->databaseFile)
-    return SQLITE_IOERR_CORRUPTFS;
+  // place would be read as data. (A code of the read-error family: SQLite passes it on
+  // as it is, where it turns some others into "corrupt", which a reader may read
+  // around.)
+  if (rc == SQLITE_IOERR_SHORT_READ && Guarded(file)->databaseFile) {
+    return SQLITE_IOERR_READ;
+  }
   return rc;
 }
 

@@ -6,7 +6,7 @@
 //    the -shm of a write-ahead log is used only when it exists;
 //  - no file is written, truncated or deleted (SQLITE_READONLY / SQLITE_IOERR_DELETE);
 //  - a short read of the database file (the file ended inside a page SQLite knew to be
-//    there: it was cut while being read) is a read error, never pages of zeros.
+//    there: it was cut while being read) is a disk read error, never pages of zeros.
 // The shared memory of a write-ahead log is still written, as every reader must, so a
 // scan takes its place among the readers of a database a server is writing.
 #pragma once

@@ -55,7 +55,8 @@ const char* TextOf(uint32_t error) {
     case RT_ERR_TIME:
       return "Date and time could not be converted";
     case RT_ERR_DISK_READ:
-      return "Disk read error: the database file could not be read";
+      return "Disk read error: the database file could not be read (I/O error, or cut short "
+             "while read)";
     case RT_ERR_NO_MORE_ITEMS:
       return "No more items";
     default:

@@ -68,14 +68,7 @@ const char* const SPARSE_SQL =
 
 // Statuses of SQLite's extended result codes (connections report them).
 RtStatus StatusOfSqlite(int rc) {
-  switch (rc) {
-    case SQLITE_IOERR_NOMEM:
-      return RT_ERR_NO_MEMORY;
-    case SQLITE_IOERR_CORRUPTFS:  // the file was cut short while being read
-      return RT_ERR_READ;
-    default:
-      break;
-  }
+  if (rc == SQLITE_IOERR_NOMEM) return RT_ERR_NO_MEMORY;
   switch (rc & 0xff) {
     case SQLITE_OK:
     case SQLITE_ROW:
