@@ -72,7 +72,7 @@ int ShmMap(sqlite3_file* file, int page, int pageSize, int extend, void volatile
     int exists = 0;
     int rc = g->vfsBelow->xAccess(g->vfsBelow, shm.c_str(), SQLITE_ACCESS_EXISTS, &exists);
     if (rc != SQLITE_OK) return rc;
-    if (!exists) return SQLITE_BUSY;
+    if (!exists) return SQLITE_CANTOPEN;
     g->shmChecked = true;
   }
   return M(file)->xShmMap(BelowFile(file), page, pageSize, extend, out);

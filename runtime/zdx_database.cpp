@@ -180,8 +180,9 @@ RtStatus ZdxDatabase::Open(const std::string& path, const char* vfs,
       *out = std::move(db);
       return 0;
     }
-    bool writerLeft = throughLog && (status == RT_ERR_OPEN || status == RT_ERR_LOCKED);
-    if (!writerLeft) break;
+    // Only a writer that left (its -wal or -shm gone) is a reason to look again.
+    bool stillThroughLog = false;
+    if (!throughLog || WalReadMode(path, &stillThroughLog) != 0 || stillThroughLog) break;
   }
   return status;
 }

@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,15 @@ std::string Row(const std::string& report, const std::string& name) {
   size_t at = report.find("\n" + name + " ");
   if (at == std::string::npos) return "";
   return report.substr(at + 1, report.find('\n', at + 1) - at - 1);
+}
+
+// The "Num Files" column of a table row.
+int64_t FilesInRow(const std::string& row) {
+  std::istringstream words(row);
+  std::string name, size, unit, newSize, newUnit;
+  int64_t files = -1;
+  words >> name >> size >> unit >> newSize >> newUnit >> files;
+  return files;
 }
 
 const char* KindName(FaultKind kind) {
@@ -112,6 +122,10 @@ TEST(IoFaults, EveryFailingReadSizeOrOpenIsReportedForItsDatabaseAndTheRunComple
           EXPECT_EQ(Row(r.report, name), Row(clean.report, name)) << name;
         }
       }
+      // Nothing of the failed database is counted, not even what was read before.
+      EXPECT_EQ(ReportNumber(r.report, "Total Attachments found:"),
+                ReportNumber(clean.report, "Total Attachments found:") -
+                    FilesInRow(Row(clean.report, relative)));
       if (!HasFailure()) ++survived;
       if (HasFailure()) return;
     }
