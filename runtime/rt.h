@@ -17,8 +17,14 @@
 //    the status is non-zero.
 //  - Opening validates application_id 0x5A445831, user_version 1 (a higher version is
 //    RT_ERR_VERSION, other ids/tables RT_ERR_NOT_ZDX), and the three tables. Read-only,
-//    with a short busy timeout (RT_ERR_LOCKED after it); never leaves -journal/-wal/-shm
-//    files (a WAL-mode file is refused or read immutable; documented where chosen).
+//    through a file layer that cannot create, write or delete a file; never leaves
+//    -journal/-wal/-shm files, never takes a write lock, never checkpoints a log.
+//  - Each open database handle reads one snapshot: RtDbSize, the note search, the notes,
+//    their items and RtObjectSize all see the same committed state, while writers go
+//    on (a write-ahead-log database is read through its log; a rollback-journal one is
+//    waited for while a writer commits, up to 2 s, then RT_ERR_LOCKED). A disk read
+//    error (RT_ERR_DISK_READ) or lack of memory (RT_ERR_NO_MEMORY) in a snapshot makes
+//    every later read of that handle fail with the same status (zdx_database.h).
 //  - Speed: prepared statements are made once per database handle and reused across
 //    notes; a note search may read the matching notes' items in one pass so RtNoteOpen
 //    costs no extra query. RtDbSize reuses the connection of an open handle for the same
@@ -68,6 +74,7 @@ enum RtError : RtStatus {
   RT_ERR_LOCKED = 0x115,          // database locked by a writer
   RT_ERR_DATA_DIRECTORY = 0x116,  // ZDX_DATA_DIR is not a usable directory
   RT_ERR_TIME = 0x117,            // the date and time could not be converted
+  RT_ERR_DISK_READ = 0x118,       // the disk failed a read (I/O error) of a database
   RT_ERR_NO_MORE_ITEMS = 0x222,   // ends an item walk (RtItemNext)
 };
 

@@ -25,7 +25,7 @@ RtStatus OpenPath(const char* path, bool allowDirectory, RtHandle* handle) {
     return 0;
   }
   std::shared_ptr<rt::ZdxDatabase> db;
-  if (RtStatus s = rt::ZdxDatabase::Open(resolved, &db)) return s;
+  if (RtStatus s = rt::ZdxDatabase::Open(resolved, rt::State().vfs.name(), &db)) return s;
   *handle = rt::AddHandle(rt::DatabaseObject{std::move(db)});
   return 0;
 }
@@ -85,13 +85,12 @@ RtStatus RtDbSize(const char* path, RtDbInfo* info) {
     }
   }
   if (!db) {
-    if (RtStatus s = rt::ZdxDatabase::Open(resolved, &db)) return s;
+    if (RtStatus s = rt::ZdxDatabase::Open(resolved, rt::State().vfs.name(), &db)) return s;
   }
-  struct stat st {};
-  if (stat(resolved.c_str(), &st) != 0) return errno == ENOENT ? RT_ERR_NOT_FOUND : RT_ERR_READ;
+  uint64_t fileBytes = 0;
+  if (RtStatus s = db->FileBytes(&fileBytes)) return s;
   uint64_t sparse = 0;
   if (RtStatus s = db->SparseBytes(&sparse)) return s;
-  uint64_t fileBytes = static_cast<uint64_t>(st.st_size);
   info->fileKb = Kilobytes(fileBytes);
   info->sparseKb = Kilobytes(sparse);
   info->sizeKb = Kilobytes(fileBytes + sparse);

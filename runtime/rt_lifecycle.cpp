@@ -14,6 +14,7 @@ RtStatus RtInit(int, char**) {
   if (RtStatus s = rt::TakeInjectedFailure("RtInit")) return s;
   if (State().initialised) return RT_ERR_ALREADY_INITIALISED;
   if (sqlite3_initialize() != SQLITE_OK) return RT_ERR_NO_MEMORY;
+  if (State().vfs.Register() != SQLITE_OK) return RT_ERR_NO_MEMORY;
   State().initialised = true;
   return 0;
 }

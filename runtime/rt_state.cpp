@@ -15,6 +15,7 @@ void ResetRuntimeState() {
   s.argStrings.clear();
   s.argPointers.clear();
   s.handles.clear();  // closes every database connection still open
+  s.vfs.Unregister();
   s.nextHandle = 1;
   s.pools.Clear();
   s.lockedPools = 0;

@@ -11,7 +11,9 @@
 #include <variant>
 #include <vector>
 
+#include "runtime/read_only_vfs.h"
 #include "runtime/rt.h"
+#include "runtime/rt_testing.h"
 #include "runtime/zdx_database.h"
 
 namespace rt {
@@ -79,6 +81,14 @@ struct RuntimeState {
   PoolTable pools;
   uint32_t lockedPools = 0;
   std::unordered_map<std::string, RtStatus> injectedFailures;
+  // The file layer of every connection; registered by RtInit, unregistered on reset.
+  ReadOnlyVfs vfs;
+  // The allocation-failure plan SQLite's allocator consults (tests only; its functions
+  // take no context, so they find it here). Not forgotten on reset: it stays in force
+  // until RtSqliteAllocFaults(nullptr).
+  RtSqliteAllocPlan* allocPlan = nullptr;
+  bool allocWrapped = false;        // SQLite's allocator is the wrapper (from then on)
+  sqlite3_mem_methods allocBase{};  // the allocator the wrapper hands blocks to
 };
 
 RuntimeState& State();

@@ -54,6 +54,9 @@ const char* TextOf(uint32_t error) {
       return "Data directory (ZDX_DATA_DIR) is not a usable directory";
     case RT_ERR_TIME:
       return "Date and time could not be converted";
+    case RT_ERR_DISK_READ:
+      return "Disk read error: the database file could not be read (I/O error, or cut short "
+             "while read)";
     case RT_ERR_NO_MORE_ITEMS:
       return "No more items";
     default:

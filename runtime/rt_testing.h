@@ -1,6 +1,9 @@
-// Test hooks of the runtime layer: make a start-up or task operation fail once, and
-// drop all runtime state without RtTerm (after a test that ended half-way).
+// Test hooks of the runtime layer: make a start-up or task operation fail once, drop all
+// runtime state without RtTerm (after a test that ended half-way), and make SQLite's
+// allocations fail.
 #pragma once
+
+#include <cstdint>
 
 #include "runtime/rt.h"
 
@@ -12,3 +15,18 @@ void RtInjectFailure(const char* operation, RtStatus status);
 // Forgets every handle, pool, task and injected failure, closing open databases
 // silently, as if the runtime had never been initialised.
 void RtResetState();
+
+// Which of SQLite's allocations to refuse, and what happened. The caller owns it and
+// keeps it alive while it is in force; the counts are updated as SQLite allocates.
+struct RtSqliteAllocPlan {
+  uint64_t failAt = 0;      // refuse the failAt-th allocation (1: the first); 0: none
+  bool persistent = false;  // refuse every allocation from failAt on, not only that one
+  uint64_t calls = 0;       // allocations (and reallocations) asked for so far
+  uint64_t refused = 0;     // how many of them were refused
+};
+// Puts SQLite's allocator under `plan`; nullptr: no allocation is refused any more.
+// SQLite is shut down and configured anew, so this works only while the runtime is
+// down (before RtInit, after RtTerm) and no other SQLite connection of the process is
+// open: RT_ERR_ALREADY_INITIALISED otherwise. RtInit starts SQLite again under the plan.
+// A refused allocation makes the runtime call fail with RT_ERR_NO_MEMORY.
+RtStatus RtSqliteAllocFaults(RtSqliteAllocPlan* plan);

@@ -13,7 +13,10 @@
 namespace rt {
 namespace {
 
-constexpr int BUSY_TIMEOUT_MS = 250;
+// How long a database locked by a writer (rollback-journal mode: while it commits) is
+// waited for before it is reported as locked. Commits take milliseconds; a lock held
+// for seconds is a writer in a long transaction.
+constexpr int BUSY_TIMEOUT_MS = 2000;
 constexpr size_t SQLITE_HEADER_SIZE = 100;
 
 // Values are blobs by the format; a text value is measured in bytes all the same. Both
@@ -56,10 +59,14 @@ const char* const HEADER_SQL =
 const char* const COLUMNS_SQL =
     "SELECT n.note_id, n.note_class, i.note_id, i.seq, i.name, i.value, o.object_id,"
     " o.object_type, o.stored_size, o.data FROM notes n, items i, objects o LIMIT 0";
+const char* const FILE_BYTES_SQL =
+    "SELECT c.page_count * s.page_size FROM pragma_page_count() c, pragma_page_size() s";
 const char* const SPARSE_SQL =
     "SELECT sum(stored_size) FROM objects WHERE data IS NULL AND stored_size > 0";
 
+// Statuses of SQLite's extended result codes (connections report them).
 RtStatus StatusOfSqlite(int rc) {
+  if (rc == SQLITE_IOERR_NOMEM) return RT_ERR_NO_MEMORY;
   switch (rc & 0xff) {
     case SQLITE_OK:
     case SQLITE_ROW:
@@ -75,6 +82,8 @@ RtStatus StatusOfSqlite(int rc) {
       return RT_ERR_OPEN;
     case SQLITE_NOMEM:
       return RT_ERR_NO_MEMORY;
+    case SQLITE_IOERR:
+      return RT_ERR_DISK_READ;
     default:
       return RT_ERR_READ;
   }
@@ -117,54 +126,104 @@ RtStatus CheckFile(const std::string& path, bool* wal) {
     return RT_ERR_NOT_ZDX;
   }
   *wal = header[18] == 2 || header[19] == 2;
-  // A file shorter than its header says has lost pages: refuse it now rather than
-  // reading zeros for the missing part later.
-  auto be32 = [&](int at) {
-    return (uint32_t{header[at]} << 24) | (uint32_t{header[at + 1]} << 16) |
-           (uint32_t{header[at + 2]} << 8) | uint32_t{header[at + 3]};
-  };
-  uint32_t pageSize = (uint32_t{header[16]} << 8) | header[17];
-  if (pageSize == 1) pageSize = 65536;
-  uint32_t pages = be32(28);
-  bool sizeValid = pages != 0 && be32(92) == be32(24);
-  if (sizeValid && static_cast<uint64_t>(st.st_size) < uint64_t{pages} * pageSize) {
-    return RT_ERR_READ;
-  }
   return 0;
 }
 
-// A write-ahead log with content holds changes the main file lacks (a writer is at
-// work, or one crashed): reading the main file alone would give wrong answers, and
-// reading the log would make SQLite create files next to the database.
-bool HasPendingLog(const std::string& path) {
+bool Exists(const std::string& path, off_t* size) {
   struct stat st {};
-  return stat((path + "-wal").c_str(), &st) == 0 && st.st_size > 0;
+  if (stat(path.c_str(), &st) != 0) return false;
+  *size = st.st_size;
+  return true;
 }
+
+// How to read a file in write-ahead-log mode. While a connection of the server has it
+// open, both the -wal and the -shm exist: read through them as any reader does, which
+// gives a snapshot of the last commit. Without either, no writer is connected and the
+// file is complete: read it as it is (immutable), since reading through the log would
+// make SQLite create both. A log with content but no -shm belongs to a writer in
+// exclusive mode (or one that crashed): it cannot be read without creating the -shm.
+RtStatus WalReadMode(const std::string& path, bool* throughLog) {
+  off_t walBytes = 0, shmBytes = 0;
+  bool wal = Exists(path + "-wal", &walBytes);
+  bool shm = Exists(path + "-shm", &shmBytes);
+  *throughLog = wal && shm;
+  if (wal && !shm && walBytes > 0) return RT_ERR_LOCKED;
+  return 0;
+}
+
+// A failure that makes the rest of a snapshot unreadable, as opposed to damage found
+// in one part of the file (which the other parts may still be read around).
+bool EndsSnapshot(int rc) { return (rc & 0xff) != SQLITE_CORRUPT && (rc & 0xff) != SQLITE_OK; }
 
 }  // namespace
 
-RtStatus ZdxDatabase::Open(const std::string& path, std::shared_ptr<ZdxDatabase>* out) {
+RtStatus ZdxDatabase::Open(const std::string& path, const char* vfs,
+                           std::shared_ptr<ZdxDatabase>* out) {
   out->reset();
   bool wal = false;
   if (RtStatus s = CheckFile(path, &wal)) return s;
-  if (wal && HasPendingLog(path)) return RT_ERR_LOCKED;
+  // A writer may disconnect between the look at its files and the first read (which
+  // then finds no -wal or -shm and stops rather than create them): look again.
+  RtStatus status = 0;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    bool throughLog = false;
+    if (wal) {
+      if (RtStatus s = WalReadMode(path, &throughLog)) return s;
+    }
+    std::shared_ptr<ZdxDatabase> db(new ZdxDatabase());
+    db->path_ = path;
+    db->throughLog_ = throughLog;
+    status = db->Connect(vfs, wal && !throughLog);
+    if (status == 0) {
+      *out = std::move(db);
+      return 0;
+    }
+    // Only a writer that left (its -wal or -shm gone) is a reason to look again.
+    bool stillThroughLog = false;
+    if (!throughLog || WalReadMode(path, &stillThroughLog) != 0 || stillThroughLog) break;
+  }
+  return status;
+}
 
-  std::shared_ptr<ZdxDatabase> db(new ZdxDatabase());
-  db->path_ = path;
+RtStatus ZdxDatabase::Connect(const char* vfs, bool immutable) {
   // One thread uses a connection: SQLite need not lock it for every call.
-  int rc =
-      sqlite3_open_v2(UriOf(path, wal).c_str(), &db->db_,
-                      SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
+  int rc = sqlite3_open_v2(UriOf(path_, immutable).c_str(), &db_,
+                           SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, vfs);
   if (rc != SQLITE_OK) return StatusOfSqlite(rc);
-  sqlite3_busy_timeout(db->db_, BUSY_TIMEOUT_MS);
-  if (RtStatus s = db->Validate()) return s;
-  *out = std::move(db);
-  return 0;
+  sqlite3_extended_result_codes(db_, 1);
+  // The last connection to close a write-ahead-log database would otherwise copy the
+  // log into the file and delete it: a reader leaves that to the server.
+  rc = sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  if (rc != SQLITE_OK) return StatusOfSqlite(rc);
+  sqlite3_busy_timeout(db_, BUSY_TIMEOUT_MS);
+  // One read transaction from the first query to the close: the header checks, the
+  // sizes, the notes and the objects all come from one snapshot of the file.
+  rc = sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) return StatusOfSqlite(rc);
+  RtStatus status = Validate();
+  // Read through a log, the file is not the whole database: its header may be behind.
+  if (status == RT_ERR_LOCKED || throughLog_) return status;
+  if (RtStatus incomplete = CheckComplete()) return incomplete;
+  return status;
+}
+
+RtStatus ZdxDatabase::CheckComplete() {
+  // SQLite's page count is the header's when the header's is valid. The file is not
+  // opened here: closing a second descriptor of it would drop the snapshot's lock.
+  uint64_t pageBytes = 0;
+  if (RtStatus status = Prepared(&fileBytes_, FILE_BYTES_SQL)) return status;
+  int rc = sqlite3_step(fileBytes_);
+  if (rc == SQLITE_ROW) pageBytes = static_cast<uint64_t>(sqlite3_column_int64(fileBytes_, 0));
+  sqlite3_reset(fileBytes_);
+  if (rc != SQLITE_ROW) return Failed(rc);
+  struct stat st {};
+  if (stat(path_.c_str(), &st) != 0) return RT_ERR_READ;
+  return static_cast<uint64_t>(st.st_size) < pageBytes ? RT_ERR_READ : 0;
 }
 
 RtStatus ZdxDatabase::Validate() {
   // One query for the header fields and the tables: every statement costs a parse, and a
-  // scan opens thousands of databases.
+  // scan opens thousands of databases. Its first read begins the snapshot.
   sqlite3_stmt* st = nullptr;
   int rc = sqlite3_prepare_v2(db_, HEADER_SQL, -1, &st, nullptr);
   if (rc == SQLITE_OK) rc = sqlite3_step(st);
@@ -203,7 +262,8 @@ RtStatus ZdxDatabase::Prepared(sqlite3_stmt** stmt, const char* sql) {
 }
 
 ZdxDatabase::~ZdxDatabase() {
-  for (sqlite3_stmt* st : {search_, readNote_, readValue_, objectSize_, allObjects_, sparse_}) {
+  for (sqlite3_stmt* st :
+       {search_, readNote_, readValue_, objectSize_, allObjects_, sparse_, fileBytes_}) {
     sqlite3_finalize(st);
   }
   sqlite3_close(db_);
@@ -255,8 +315,15 @@ bool FillItem(sqlite3_stmt* st, int first, NoteItem* item) {
 
 }  // namespace
 
+RtStatus ZdxDatabase::Failed(int rc) {
+  RtStatus status = StatusOfSqlite(rc);
+  if (EndsSnapshot(rc)) failed_ = status;
+  return status;
+}
+
 RtStatus ZdxDatabase::BeginNoteSearch() {
   if (searching_) return RT_ERR_BAD_ARGUMENT;
+  if (failed_) return failed_;
   sqlite3_reset(search_);
   searching_ = true;
   rowPending_ = false;
@@ -278,7 +345,7 @@ bool ZdxDatabase::NextMatch(uint32_t* noteId, uint16_t* noteClass, RtStatus* sta
   int rc = rowPending_ ? SQLITE_ROW : sqlite3_step(search_);
   rowPending_ = false;
   if (rc != SQLITE_ROW) {
-    if (rc != SQLITE_DONE) *status = StatusOfSqlite(rc);
+    if (rc != SQLITE_DONE) *status = Failed(rc);
     searchDone_ = true;
     return false;
   }
@@ -300,7 +367,7 @@ bool ZdxDatabase::NextMatch(uint32_t* noteId, uint16_t* noteClass, RtStatus* sta
       rc = sqlite3_step(search_);
     } while (rc == SQLITE_ROW && sqlite3_column_int64(search_, 0) == id);
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
-      *status = StatusOfSqlite(rc);
+      *status = Failed(rc);
       searchDone_ = true;
       return false;
     }
@@ -344,6 +411,7 @@ RtStatus ZdxDatabase::ReadNote(uint32_t noteId, std::vector<NoteItem>* items, si
     *count = matchCount_;
     return 0;
   }
+  if (failed_) return failed_;
   if (RtStatus status = Prepared(&readNote_, READ_NOTE_SQL)) return status;
   sqlite3_reset(readNote_);
   sqlite3_bind_int64(readNote_, 1, noteId);
@@ -358,7 +426,7 @@ RtStatus ZdxDatabase::ReadNote(uint32_t noteId, std::vector<NoteItem>* items, si
     if (!FillItem(readNote_, 0, &(*items)[filled++])) damaged = true;
   }
   sqlite3_reset(readNote_);
-  if (rc != SQLITE_DONE) return StatusOfSqlite(rc);
+  if (rc != SQLITE_DONE) return Failed(rc);
   if (!found) return RT_ERR_NOTE_NOT_FOUND;
   if (damaged) return RT_ERR_NOTE_DAMAGED;
   *count = filled;
@@ -367,6 +435,7 @@ RtStatus ZdxDatabase::ReadNote(uint32_t noteId, std::vector<NoteItem>* items, si
 
 RtStatus ZdxDatabase::LoadValue(uint32_t noteId, NoteItem* item) {
   if (item->loaded) return 0;
+  if (failed_) return failed_;
   if (RtStatus status = Prepared(&readValue_, READ_VALUE_SQL)) return status;
   sqlite3_reset(readValue_);
   sqlite3_bind_int64(readValue_, 1, noteId);
@@ -383,7 +452,7 @@ RtStatus ZdxDatabase::LoadValue(uint32_t noteId, NoteItem* item) {
       if (item->value.size() < 2) status = RT_ERR_NOTE_DAMAGED;  // changed under us
     }
   } else {
-    status = rc == SQLITE_DONE ? RtStatus{RT_ERR_READ} : StatusOfSqlite(rc);
+    status = rc == SQLITE_DONE ? RtStatus{RT_ERR_READ} : Failed(rc);
   }
   sqlite3_reset(readValue_);
   if (status == 0) {
@@ -435,16 +504,19 @@ bool ZdxDatabase::LoadObjects() {
   }
   sqlite3_reset(allObjects_);
   objectsLoaded_ = rc == SQLITE_DONE;
+  if (!objectsLoaded_) Failed(rc);
   // Without the whole table, sizes are asked one by one.
   if (!objectsLoaded_) std::vector<ObjectInfo>().swap(objects_);
   return objectsLoaded_;
 }
 
 RtStatus ZdxDatabase::ObjectSize(uint32_t objectId, uint32_t* size, uint16_t* objectType) {
-  if (searching_ && !objectsTried_) LoadObjects();
-  if (!objectsLoaded_) return QueryObjectSize(objectId, size, objectType);
   *size = 0;
   *objectType = 0;
+  if (failed_) return failed_;
+  if (searching_ && !objectsTried_) LoadObjects();
+  if (failed_) return failed_;
+  if (!objectsLoaded_) return QueryObjectSize(objectId, size, objectType);
   // Ids are usually 1, 2, 3 ...: try the dense position before searching.
   const ObjectInfo* found = nullptr;
   size_t guess = static_cast<size_t>(objectId) - 1;
@@ -474,7 +546,7 @@ RtStatus ZdxDatabase::QueryObjectSize(uint32_t objectId, uint32_t* size, uint16_
     status = ObjectRowStatus(objectSize_, 0, size);
     if (status == 0) *objectType = static_cast<uint16_t>(sqlite3_column_int(objectSize_, 1));
   } else {
-    status = rc == SQLITE_DONE ? RtStatus{RT_ERR_OBJECT_NOT_FOUND} : StatusOfSqlite(rc);
+    status = rc == SQLITE_DONE ? RtStatus{RT_ERR_OBJECT_NOT_FOUND} : Failed(rc);
   }
   sqlite3_reset(objectSize_);
   return status;
@@ -482,8 +554,10 @@ RtStatus ZdxDatabase::QueryObjectSize(uint32_t objectId, uint32_t* size, uint16_
 
 RtStatus ZdxDatabase::SparseBytes(uint64_t* bytes) {
   *bytes = 0;
+  if (failed_) return failed_;
   // A scan asks for the size first and then for every object: read them all now.
   if (!objectsTried_) LoadObjects();
+  if (failed_) return failed_;
   if (objectsLoaded_ && sparseExact_) {
     *bytes = sparseSum_ > 0 ? static_cast<uint64_t>(sparseSum_) : 0;
     return 0;
@@ -495,7 +569,30 @@ RtStatus ZdxDatabase::SparseBytes(uint64_t* bytes) {
     *bytes = sum > 0 ? static_cast<uint64_t>(sum) : 0;
   }
   sqlite3_reset(sparse_);
-  return rc == SQLITE_ROW ? 0 : StatusOfSqlite(rc);
+  return rc == SQLITE_ROW ? 0 : Failed(rc);
+}
+
+RtStatus ZdxDatabase::FileBytes(uint64_t* bytes) {
+  *bytes = 0;
+  if (failed_) return failed_;
+  if (!throughLog_) {
+    // Without a log the file is what the snapshot holds (a writer in rollback-journal
+    // mode cannot commit while the snapshot is held).
+    struct stat st {};
+    if (stat(path_.c_str(), &st) != 0) return errno == ENOENT ? RT_ERR_NOT_FOUND : RT_ERR_READ;
+    *bytes = static_cast<uint64_t>(st.st_size);
+    return 0;
+  }
+  // Read through a log, the file lags behind the last commit: the snapshot's size is
+  // its page count.
+  if (RtStatus status = Prepared(&fileBytes_, FILE_BYTES_SQL)) return status;
+  int rc = sqlite3_step(fileBytes_);
+  if (rc == SQLITE_ROW) {
+    int64_t value = sqlite3_column_int64(fileBytes_, 0);
+    *bytes = value > 0 ? static_cast<uint64_t>(value) : 0;
+  }
+  sqlite3_reset(fileBytes_);
+  return rc == SQLITE_ROW ? 0 : Failed(rc);
 }
 
 }  // namespace rt

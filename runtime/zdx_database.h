@@ -3,8 +3,27 @@
 // connection and reused). Knows the file format; knows nothing of handles.
 //
 // Every call returns an RtStatus; nothing throws. The connection never writes: it is
-// opened SQLITE_OPEN_READONLY and, for a file in write-ahead-log mode, immutable, so no
-// journal, -wal or -shm file is ever created next to the database.
+// opened SQLITE_OPEN_READONLY through the runtime's ReadOnlyVfs, so no journal, -wal or
+// -shm file is ever created next to the database and none is deleted.
+//
+// Snapshot: a connection holds one read transaction from its open to its close, so the
+// header checks, the sizes, the notes, their items and the objects are all read from
+// the same committed state of the file, whatever writers do meanwhile:
+//  - rollback-journal mode: the read waits while a writer commits (busy timeout 2 s,
+//    then RT_ERR_LOCKED); while it is held, writers wait to commit;
+//  - write-ahead-log mode with a writer connected (-wal and -shm exist): read through
+//    the log as any reader, sharing the writer's -shm; writers go on undisturbed;
+//  - write-ahead-log mode without a writer (no -wal, or an empty one, and no -shm):
+//    read the file as it stands (immutable), since there is nothing in a log;
+//  - a -wal with content but no -shm (a writer in exclusive mode): RT_ERR_LOCKED.
+// A failure that leaves the snapshot unreadable (a disk read error, no memory, a lock)
+// is kept: every later read of the connection gives the same status, so a database is
+// never half counted. Damage found in one part (a corrupt page) is not: the rest may
+// still be read around it.
+//
+// While a connection is open the runtime never opens the database file by other means:
+// closing another descriptor of it would drop the connection's lock (POSIX locks
+// belong to the process).
 #pragma once
 
 #include <cstdint>
@@ -31,10 +50,12 @@ struct NoteItem {
 
 class ZdxDatabase {
  public:
-  // Opens and validates `path` (already resolved). Statuses: RT_ERR_NOT_FOUND,
-  // RT_ERR_OPEN, RT_ERR_NOT_ZDX, RT_ERR_VERSION, RT_ERR_READ, RT_ERR_LOCKED,
-  // RT_ERR_IS_DIRECTORY.
-  static RtStatus Open(const std::string& path, std::shared_ptr<ZdxDatabase>* out);
+  // Opens and validates `path` (already resolved) and begins its snapshot. Statuses:
+  // RT_ERR_NOT_FOUND, RT_ERR_OPEN, RT_ERR_NOT_ZDX, RT_ERR_VERSION, RT_ERR_READ,
+  // RT_ERR_LOCKED, RT_ERR_IS_DIRECTORY, RT_ERR_DISK_READ, RT_ERR_NO_MEMORY. `vfs` names
+  // the SQLite VFS to open through (the runtime's ReadOnlyVfs).
+  static RtStatus Open(const std::string& path, const char* vfs,
+                       std::shared_ptr<ZdxDatabase>* out);
   ~ZdxDatabase();
   ZdxDatabase(const ZdxDatabase&) = delete;
   ZdxDatabase& operator=(const ZdxDatabase&) = delete;
@@ -69,10 +90,19 @@ class ZdxDatabase {
   // The stored_size of every sparse object, summed. Reads every object's size in the
   // same pass (the scan asks for them next); they are forgotten when a search ends.
   RtStatus SparseBytes(uint64_t* bytes);
+  // Bytes of the file as of the snapshot: its size on disk, or, read through a log, its
+  // page count times its page size.
+  RtStatus FileBytes(uint64_t* bytes);
 
  private:
   ZdxDatabase() = default;
+  // Opens the connection (immutable: without locks or log) and begins the snapshot.
+  RtStatus Connect(const char* vfs, bool immutable);
   RtStatus Validate();
+  // RT_ERR_READ when the file holds fewer pages than its snapshot (it lost its end).
+  RtStatus CheckComplete();
+  // The status of a failed SQLite call, kept in failed_ when it ends the snapshot.
+  RtStatus Failed(int rc);
   // Prepares *stmt from sql unless it is already.
   RtStatus Prepared(sqlite3_stmt** stmt, const char* sql);
   // Reads the current row of search_ into slot `index` of matchItems_; false when the
@@ -95,7 +125,10 @@ class ZdxDatabase {
   sqlite3_stmt* objectSize_ = nullptr;
   sqlite3_stmt* allObjects_ = nullptr;
   sqlite3_stmt* sparse_ = nullptr;
+  sqlite3_stmt* fileBytes_ = nullptr;
   std::string path_;
+  bool throughLog_ = false;  // read through a writer's -wal and -shm
+  RtStatus failed_ = 0;      // the snapshot could not be read further
   bool searching_ = false;
   bool rowPending_ = false;  // search_ holds the first row of the next match
   bool searchDone_ = false;  // search_ has given its last row (or failed)

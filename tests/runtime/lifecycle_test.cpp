@@ -91,7 +91,7 @@ TEST(RuntimeStatusText, EveryRuntimeStatusHasItsOwnTextAndAUsableExitValue) {
                           RT_ERR_NO_MEMORY,       RT_ERR_BAD_ARGUMENT,
                           RT_ERR_IS_DIRECTORY,    RT_ERR_LOCKED,
                           RT_ERR_DATA_DIRECTORY,  RT_ERR_TIME,
-                          RT_ERR_NO_MORE_ITEMS};
+                          RT_ERR_DISK_READ,       RT_ERR_NO_MORE_ITEMS};
   std::set<std::string> texts;
   for (RtStatus s : all) {
     char text[256];

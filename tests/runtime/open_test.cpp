@@ -10,6 +10,7 @@
 #include "runtime/rt.h"
 #include "tests/runtime/runtime_session.h"
 #include "tests/support/zdx_fixture.h"
+#include "tools/zdxwriter.h"
 
 namespace fs = std::filesystem;
 
@@ -142,8 +143,7 @@ TEST_F(DatabaseOpen, ReadingLeavesTheFileAndItsDirectoryUntouched) {
   EXPECT_EQ(Listing(), listing);
 }
 
-TEST_F(DatabaseOpen, WriteAheadLogDatabases) {
-  // Cleanly closed WAL-mode database: readable, and no -wal/-shm files are made.
+TEST_F(DatabaseOpen, CleanlyClosedWriteAheadLogDatabaseIsReadWithoutMakingFiles) {
   std::string path = Altered("wal.zdx", "PRAGMA journal_mode = WAL");
   std::set<std::string> listing = Listing();
   RtHandle h = 0;
@@ -153,17 +153,107 @@ TEST_F(DatabaseOpen, WriteAheadLogDatabases) {
   EXPECT_EQ(matches, 1u);
   RtDbClose(h);
   EXPECT_EQ(Listing(), listing);
+}
 
-  // A writer holding changes in its log: reading the main file alone would be wrong.
+// A writer (its own connection) adds a document with one attachment and commits.
+void AddAttachment(sqlite3* writer, uint32_t id) {
+  std::string value = ZdxWriter::EncodeAttachmentValue("new.txt", 7, id, 5, 0, 0, 0);
+  sqlite3_stmt* st = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(writer, "INSERT INTO objects VALUES (?1, 0, 5, NULL)", -1, &st,
+                               nullptr),
+            SQLITE_OK);
+  sqlite3_bind_int(st, 1, static_cast<int>(id));
+  EXPECT_EQ(sqlite3_step(st), SQLITE_DONE);
+  sqlite3_finalize(st);
+  ASSERT_EQ(sqlite3_prepare_v2(writer, "INSERT INTO items VALUES (?1, 0, '$FILE', ?2)", -1, &st,
+                               nullptr),
+            SQLITE_OK);
+  sqlite3_bind_int(st, 1, static_cast<int>(id));
+  sqlite3_bind_blob(st, 2, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+  std::string note = "INSERT INTO notes VALUES (" + std::to_string(id) + ", 1)";
+  EXPECT_EQ(sqlite3_exec(writer, note.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+  EXPECT_EQ(sqlite3_step(st), SQLITE_DONE);
+  sqlite3_finalize(st);
+}
+
+TEST_F(DatabaseOpen, WriteAheadLogDatabaseWithAWriterIsReadAsOneSnapshotThroughItsLog) {
+  std::string path = Altered("wal.zdx", "PRAGMA journal_mode = WAL");
   sqlite3* writer = nullptr;
   ASSERT_EQ(sqlite3_open(path.c_str(), &writer), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(writer, "PRAGMA wal_autocheckpoint = 0", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  AddAttachment(writer, 2);  // only in the log so far
+  std::set<std::string> listing = Listing();
+  ASSERT_TRUE(listing.count("wal.zdx-wal") && listing.count("wal.zdx-shm"));
+  std::string fileBefore = dir_.read("wal.zdx");
+
+  RtHandle h = 0;
+  ASSERT_EQ(RtDbOpenEx(path.c_str(), 4, &h), 0);
+  // Committed while the handle is open: not part of its snapshot.
+  ASSERT_EQ(sqlite3_exec(writer, "BEGIN", nullptr, nullptr, nullptr), SQLITE_OK);
+  AddAttachment(writer, 3);
+  ASSERT_EQ(sqlite3_exec(writer, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+  uint32_t matches = 0;
+  EXPECT_EQ(CountMatches(h, &matches), 0);
+  EXPECT_EQ(matches, 2u);  // the first note and the logged one, not the later one
+  uint32_t size = 0;
+  EXPECT_EQ(RtObjectSize(h, 2, 0, &size, nullptr, nullptr), 0);
+  EXPECT_EQ(size, 5u);
+  EXPECT_EQ(RtObjectSize(h, 3, 0, &size, nullptr, nullptr), RT_ERR_OBJECT_NOT_FOUND);
+  RtDbInfo info{};
+  EXPECT_EQ(RtDbSize("wal.zdx", &info), 0);
+  EXPECT_GT(info.fileKb, 0u);
+  RtDbClose(h);
+
+  ASSERT_EQ(RtDbOpenEx(path.c_str(), 4, &h), 0);  // a new handle: a new snapshot
+  EXPECT_EQ(CountMatches(h, &matches), 0);
+  EXPECT_EQ(matches, 3u);
+  RtDbClose(h);
+  // The reader neither checkpointed the log into the file nor made or removed a file.
+  EXPECT_EQ(dir_.read("wal.zdx"), fileBefore);
+  EXPECT_EQ(Listing(), listing);
+  sqlite3_close(writer);
+
+  // A log with content but no -shm (a writer in exclusive mode keeps it in memory)
+  // cannot be read without making one.
+  ASSERT_EQ(sqlite3_open(path.c_str(), &writer), SQLITE_OK);
   ASSERT_EQ(sqlite3_exec(writer,
-                         "PRAGMA wal_autocheckpoint = 0;"
-                         "INSERT INTO notes (note_id, note_class) VALUES (99, 1)",
+                         "PRAGMA locking_mode = EXCLUSIVE; PRAGMA wal_autocheckpoint = 0;"
+                         "INSERT INTO notes VALUES (99, 1)",
                          nullptr, nullptr, nullptr),
             SQLITE_OK);
+  listing = Listing();
+  ASSERT_FALSE(listing.count("wal.zdx-shm"));
   EXPECT_EQ(RtDbOpenEx(path.c_str(), 4, &h), RT_ERR_LOCKED);
+  EXPECT_EQ(Listing(), listing);
   sqlite3_close(writer);
+}
+
+TEST_F(DatabaseOpen, RollbackJournalWriterWaitsForAnOpenHandleAndTheHandleSeesOneSnapshot) {
+  std::string path = Altered("plain.zdx", "SELECT 1");
+  RtHandle h = 0;
+  ASSERT_EQ(RtDbOpenEx(path.c_str(), 4, &h), 0);
+  RtDbInfo info{};
+  EXPECT_EQ(RtDbSize("plain.zdx", &info), 0);
+  sqlite3* writer = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &writer), SQLITE_OK);
+  // The handle's snapshot holds the shared lock: a commit must wait (here: fail at
+  // once, without a busy timeout) until the handle is closed.
+  ASSERT_EQ(sqlite3_exec(writer, "BEGIN", nullptr, nullptr, nullptr), SQLITE_OK);
+  AddAttachment(writer, 2);
+  EXPECT_EQ(sqlite3_exec(writer, "COMMIT", nullptr, nullptr, nullptr), SQLITE_BUSY);
+  uint32_t matches = 0;
+  EXPECT_EQ(CountMatches(h, &matches), 0);
+  EXPECT_EQ(matches, 1u);
+  RtDbClose(h);
+  EXPECT_EQ(sqlite3_exec(writer, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(writer);
+  ASSERT_EQ(RtDbOpenEx(path.c_str(), 4, &h), 0);
+  EXPECT_EQ(CountMatches(h, &matches), 0);
+  EXPECT_EQ(matches, 2u);
+  uint32_t size = 0;
+  EXPECT_EQ(RtObjectSize(h, 2, 0, &size, nullptr, nullptr), 0);
+  RtDbClose(h);
 }
 
 TEST_F(DatabaseOpen, DatabaseLockedByAWriterIsReportedAsLocked) {

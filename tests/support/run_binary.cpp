@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -92,7 +93,22 @@ RunResult RunProgram(const std::string& program, const RunSpec& spec) {
   }
   if (pipeFds[1] >= 0) close(pipeFds[1]);
   int status = 0;
-  if (pid > 0) waitpid(pid, &status, 0);
+  if (pid > 0 && spec.timeoutSeconds > 0) {
+    // A hang must fail the test, not stall the suite.
+    const int ticks = spec.timeoutSeconds * 100;
+    int tick = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+      if (++tick > ticks) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        result.timedOut = true;
+        break;
+      }
+      usleep(10000);
+    }
+  } else if (pid > 0) {
+    waitpid(pid, &status, 0);
+  }
   close(outFd);
   close(errFd);
   close(inFd);

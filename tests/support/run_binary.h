@@ -7,9 +7,10 @@
 #include <vector>
 
 struct RunResult {
-  int exitCode = -1;  // the exit status, or 128 + signal number when killed
-  std::string out;    // standard output
-  std::string err;    // standard error
+  int exitCode = -1;      // the exit status, or 128 + signal number when killed
+  std::string out;        // standard output
+  std::string err;        // standard error
+  bool timedOut = false;  // killed after RunSpec::timeoutSeconds
 };
 
 struct RunSpec {
@@ -20,6 +21,7 @@ struct RunSpec {
   bool closeStdout = false;                // start with standard output closed
   bool unprivileged = false;  // when root: run as user nobody, so permissions apply
   bool brokenPipe = false;    // standard output a pipe nobody reads (`| head -1`)
+  int timeoutSeconds = 0;     // > 0: kill the program (SIGKILL) when it runs longer
 };
 
 RunResult RunProgram(const std::string& program, const RunSpec& spec);

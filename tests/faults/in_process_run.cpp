@@ -1,0 +1,60 @@
+// RunInProcess: VelkestMain with its console redirected to a file.
+#include "tests/faults/in_process_run.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "runtime/rt_testing.h"
+#include "startup/entry.h"
+
+namespace {
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+}  // namespace
+
+InProcessResult RunInProcess(const std::string& dataDir, const std::string& workDir,
+                             const std::vector<std::string>& args) {
+  setenv("ZDX_DATA_DIR", dataDir.c_str(), 1);
+  setenv("ZDX_LOG", "/dev/null", 1);
+  std::string reportPath = workDir + "/report.txt";
+  std::string consolePath = workDir + "/console.txt";
+  std::remove(reportPath.c_str());
+  std::vector<std::string> words{"velkest", "-o", reportPath};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+
+  InProcessResult result;
+  std::fflush(stdout);
+  int saved = dup(STDOUT_FILENO);
+  int console = open(consolePath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (saved < 0 || console < 0) return result;
+  dup2(console, STDOUT_FILENO);
+  close(console);
+  RtResetState();
+  result.status = VelkestMain(static_cast<int>(words.size()), argv.data());
+  std::fflush(stdout);
+  dup2(saved, STDOUT_FILENO);
+  close(saved);
+  result.report = Slurp(reportPath);
+  result.console = Slurp(consolePath);
+  return result;
+}
+
+int64_t ReportNumber(const std::string& report, const std::string& label) {
+  size_t at = report.find(label);
+  if (at == std::string::npos) return -1;
+  return std::strtoll(report.c_str() + at + label.size(), nullptr, 10);
+}
