@@ -2,6 +2,8 @@
 # Both install what a fresh machine lacks (Debian packages), then build with CMake.
 
 PACKAGES := cmake g++ make pkg-config libsqlite3-dev zlib1g-dev libgtest-dev
+# sqlite3: tests edit fixture databases with the command-line shell.
+PACKAGES += sqlite3
 # dpkg-dev: the package's library dependencies; groff-base: the manual page check.
 PACKAGES += dpkg-dev groff-base
 # python3-jsonschema: validates the JSON report against its schema; chromium: the HTML

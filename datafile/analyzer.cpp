@@ -34,7 +34,7 @@ uint32_t analyzeListedFiles(Run& run, DataFileReader& reader) {
 
 uint32_t RunAnalysis(Run& run) {
   run.sinks.runStart(RunStart{RunMode::Analyzer, run.files.analyzerPath, ""});
-  DataFileReader reader(run.sinks, &run.progress);
+  DataFileReader reader(run.sinks, &run.progress, run.settings.matchContent);
   uint32_t status = 0;
   if (run.settings.flags & FLAG_INDIRECT) {
     status = analyzeListedFiles(run, reader);

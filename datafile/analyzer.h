@@ -18,7 +18,9 @@
 
 class DataFileReader {
  public:
-  DataFileReader(Sink& sink, Progress* progress);
+  // matchContent: an ATTMT record's eighth field (a digest) is read, and its entry
+  // matches by content; otherwise the field is passed over.
+  DataFileReader(Sink& sink, Progress* progress, bool matchContent = false);
 
   // Reads one open data file to its end (the caller opens it in binary mode and closes
   // it). A database record starts a database and finishes the one before; the last
@@ -38,6 +40,7 @@ class DataFileReader {
 
   Sink& sink_;
   Progress* progress_;
+  bool matchContent_;
   std::unique_ptr<char[]> block_;
   uint32_t recordErrors_ = 0;
   // Only the first well-formed HEADR of the whole run is used, even over many files.

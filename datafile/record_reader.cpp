@@ -12,8 +12,31 @@ namespace {
 
 bool isType(std::string_view field, const char* type) { return field == type; }
 
-// The fields of an ATTMT record after its type; false when one is missing.
-bool parseAttachment(FieldCursor& fields, AttachmentEntry* entry) {
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The digest of an eighth ATTMT field: 64 hexadecimal characters (the line end, which
+// stays in the last field, aside). False for anything else.
+bool parseDigest(std::string_view field, uint8_t* digest) {
+  while (!field.empty() && (field.back() == '\n' || field.back() == '\r'))
+    field.remove_suffix(1);
+  if (field.size() != 64) return false;
+  for (size_t i = 0; i < 32; ++i) {
+    const int high = hexValue(field[2 * i]);
+    const int low = hexValue(field[2 * i + 1]);
+    if (high < 0 || low < 0) return false;
+    digest[i] = static_cast<uint8_t>(high << 4 | low);
+  }
+  return true;
+}
+
+// The fields of an ATTMT record after its type; false when one is missing. With
+// matchContent, an eighth field holding a digest makes the entry match by content.
+bool parseAttachment(FieldCursor& fields, AttachmentEntry* entry, bool matchContent) {
   std::string_view key, name, nameLength, fileSize, storedSize, compression;
   if (!fields.next(&key) || !fields.next(&name) || !fields.next(&nameLength) ||
       !fields.next(&fileSize) || !fields.next(&storedSize) || !fields.next(&compression)) {
@@ -26,6 +49,10 @@ bool parseAttachment(FieldCursor& fields, AttachmentEntry* entry) {
   entry->storedSize = ParseRecordNumber(storedSize);
   entry->compressionType = static_cast<uint16_t>(ParseRecordNumber(compression));
   entry->refCount = 0;
+  entry->hasDigest = false;
+  std::string_view digest;
+  if (matchContent && fields.next(&digest))
+    entry->hasDigest = parseDigest(digest, entry->digest);
   return true;
 }
 
@@ -42,11 +69,11 @@ struct DataFileReader::Pending {
   size_t length;          // OTHER: the piece
   char text[DATA_PIECE_MAX];
 
-  void take(const DataPiece& piece) {
+  void take(const DataPiece& piece, bool matchContent) {
     FieldCursor fields(piece.text, piece.length);
     std::string_view type;
     if (fields.next(&type) && isType(type, "ATTMT")) {
-      if (parseAttachment(fields, &entry)) {
+      if (parseAttachment(fields, &entry, matchContent)) {
         kind = ATTACHMENT;
         hash = catalogueHash(entry);
       } else {
@@ -60,8 +87,11 @@ struct DataFileReader::Pending {
   }
 };
 
-DataFileReader::DataFileReader(Sink& sink, Progress* progress)
-    : sink_(sink), progress_(progress), block_(new char[PIECE_BLOCK_SIZE]) {}
+DataFileReader::DataFileReader(Sink& sink, Progress* progress, bool matchContent)
+    : sink_(sink),
+      progress_(progress),
+      matchContent_(matchContent),
+      block_(new char[PIECE_BLOCK_SIZE]) {}
 
 void DataFileReader::readDatabase(FieldCursor& fields) {
   std::string_view path, size, analysed;
@@ -152,7 +182,7 @@ bool DataFileReader::AnalyzeDataFile(FILE* file) {
       more = reader.next(&piece);
       if (!more) break;
       Pending& taken = ring[(head + queued++) % AHEAD];
-      taken.take(piece);
+      taken.take(piece, matchContent_);
       if (taken.kind == Pending::ATTACHMENT) sink_.prefetch(taken.hash, false);
     }
     if (queued == 0) break;

@@ -35,6 +35,18 @@ void DataFileWriter::WriteAttachmentRecord(const AttachmentEntry& entry) {
   line.number(entry.fileSize);
   line.number(entry.storedSize);
   line.number(entry.compressionType);
+  if (entry.hasDigest) {
+    // Matching by content: the digest travels as an eighth field (readers that do not
+    // know it read the first seven).
+    static constexpr char kHex[] = "0123456789abcdef";
+    char hex[65];
+    for (int i = 0; i < 32; ++i) {
+      hex[2 * i] = kHex[entry.digest[i] >> 4];
+      hex[2 * i + 1] = kHex[entry.digest[i] & 15];
+    }
+    hex[64] = '\0';
+    line.text(hex);
+  }
   if (!emit(line, file_)) failed_ = true;
 }
 

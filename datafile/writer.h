@@ -1,4 +1,6 @@
 // The attachment data file (-c): HEADR, DBASE, ATTMT and FOOTR records, one per line,
+// (an ATTMT record of a run matching by content carries the attachment's SHA-256 as an
+// eighth field, 64 lower-case hexadecimal characters),
 // fields separated by '*', numbers as "%d" of their 32-bit values (so 2^31 and more
 // appear negative and read back as the same bits); 16-bit values are widened unsigned.
 //

@@ -16,4 +16,8 @@ struct AttachmentEntry {
   uint32_t storedSize;       // bytes the object occupies in the database
   uint16_t compressionType;  // 0..3 named; other values kept as they come
   uint32_t refCount;         // 0 when handed to the catalogue
+  // Matching by content: the SHA-256 of the attachment's bytes, when known. An entry
+  // with a digest is the same as another exactly when their digests are equal.
+  bool hasDigest;
+  uint8_t digest[32];
 };

@@ -44,12 +44,17 @@ struct Record {
   uint32_t refCount;
   uint16_t compressionType;
   uint8_t nameBytes;  // bytes of the name held (at most 255)
-  uint8_t unused;
+  uint8_t flags;      // HAS_DIGEST: the 32 digest bytes come before the name
 };
 static_assert(sizeof(Record) == 24);
 
-uint32_t recordBytes(uint32_t nameBytes) {
-  return (static_cast<uint32_t>(sizeof(Record)) + nameBytes + 3u) & ~3u;
+constexpr uint8_t HAS_DIGEST = 1;
+constexpr uint32_t DIGEST_BYTES = 32;
+
+uint32_t recordBytes(uint32_t nameBytes, bool hasDigest) {
+  return (static_cast<uint32_t>(sizeof(Record)) + (hasDigest ? DIGEST_BYTES : 0) + nameBytes +
+          3u) &
+         ~3u;
 }
 
 // Bytes of the terminated name, never reading past its array.
@@ -85,6 +90,14 @@ uint64_t hashOf(uint32_t key, uint32_t fileSize, uint32_t storedSize, uint32_t n
   return mix(h ^ tail);
 }
 
+// An entry matched by content is known by its digest alone.
+uint64_t hashOfDigest(const uint8_t* digest) {
+  uint64_t a, b;
+  memcpy(&a, digest, 8);
+  memcpy(&b, digest + 8, 8);
+  return mix(a ^ mix(b ^ 0x6a09e667f3bcc908ull));
+}
+
 }  // namespace
 
 class CatalogueIndex {
@@ -110,9 +123,13 @@ class CatalogueIndex {
       if (slot.ref == NO_ENTRY) return nullptr;
       if (slot.hash != tag) continue;
       Record& r = at(slot.ref);
-      if (r.key == probe.key && r.storedSize == probe.storedSize &&
-          r.fileSize == probe.fileSize && r.nameLength == probe.nameLength &&
-          r.nameBytes == nameBytes && memcmp(nameOf(r), probe.name, nameBytes) == 0) {
+      if (probe.hasDigest) {
+        if ((r.flags & HAS_DIGEST) && memcmp(digestOf(r), probe.digest, DIGEST_BYTES) == 0)
+          return &r;
+      } else if (!(r.flags & HAS_DIGEST) && r.key == probe.key &&
+                 r.storedSize == probe.storedSize && r.fileSize == probe.fileSize &&
+                 r.nameLength == probe.nameLength && r.nameBytes == nameBytes &&
+                 memcmp(nameOf(r), probe.name, nameBytes) == 0) {
         return &r;
       }
     }
@@ -141,7 +158,7 @@ class CatalogueIndex {
   // added then, and the index stays as it was).
   bool add(const AttachmentEntry& source, uint32_t nameBytes, uint64_t hash) {
     if (count_ >= NO_ENTRY - 1) return false;
-    const uint32_t bytes = recordBytes(nameBytes);
+    const uint32_t bytes = recordBytes(nameBytes, source.hasDigest);
     if (!reserveSlots() || !reserveRecord(bytes)) return false;
 
     const uint32_t chunk = chunkCount_ - 1;
@@ -154,8 +171,9 @@ class CatalogueIndex {
     r.refCount = 1;
     r.compressionType = source.compressionType;
     r.nameBytes = static_cast<uint8_t>(nameBytes);
-    r.unused = 0;
-    memcpy(chunks_[chunk] + offset + sizeof(Record), source.name, nameBytes);
+    r.flags = source.hasDigest ? HAS_DIGEST : 0;
+    if (source.hasDigest) memcpy(chunks_[chunk] + offset + sizeof(Record), source.digest, 32);
+    memcpy(const_cast<char*>(nameOf(r)), source.name, nameBytes);
     chunkUsed_[chunk] = offset + bytes;
 
     placeInSlots(
@@ -169,8 +187,12 @@ class CatalogueIndex {
         chunks_[ref >> OFFSET_BITS] + ((ref & ((1u << OFFSET_BITS) - 1)) << UNIT_SHIFT);
     return *reinterpret_cast<Record*>(base);
   }
+  static const uint8_t* digestOf(const Record& r) {
+    return reinterpret_cast<const uint8_t*>(&r) + sizeof(Record);
+  }
   static const char* nameOf(const Record& r) {
-    return reinterpret_cast<const char*>(&r) + sizeof(Record);
+    return reinterpret_cast<const char*>(&r) + sizeof(Record) +
+           ((r.flags & HAS_DIGEST) ? DIGEST_BYTES : 0);
   }
 
   // Calls visit(ref) for every record, in insertion order.
@@ -179,7 +201,8 @@ class CatalogueIndex {
     for (uint32_t c = 0; c < chunkCount_; ++c) {
       for (uint32_t offset = 0; offset < chunkUsed_[c];) {
         const uint32_t ref = (c << OFFSET_BITS) | (offset >> UNIT_SHIFT);
-        offset += recordBytes(at(ref).nameBytes);
+        const Record& r = at(ref);
+        offset += recordBytes(r.nameBytes, (r.flags & HAS_DIGEST) != 0);
         visit(ref);
       }
     }
@@ -253,6 +276,7 @@ AttachmentCatalogue& AttachmentCatalogue::operator=(AttachmentCatalogue&&) noexc
 uint32_t AttachmentCatalogue::size() const { return index ? index->size() : 0; }
 
 uint64_t catalogueHash(const AttachmentEntry& entry) {
+  if (entry.hasDigest) return hashOfDigest(entry.digest);
   return hashOf(entry.key, entry.fileSize, entry.storedSize, entry.nameLength, entry.name,
                 storedNameLength(entry));
 }
@@ -310,6 +334,8 @@ void catalogueWalk(const AttachmentCatalogue& catalogue, uint32_t mode,
     view.storedSize = r.storedSize;
     view.compressionType = r.compressionType;
     view.refCount = r.refCount;
+    view.hasDigest = (r.flags & HAS_DIGEST) != 0;
+    if (view.hasDigest) memcpy(view.digest, CatalogueIndex::digestOf(r), 32);
     visit(view);
   };
   if (sorted) {

@@ -3,7 +3,9 @@
 // by the counting rules of the records.
 //
 // Two attachments are the same when key, storedSize, fileSize, nameLength and name
-// (bytes, case-sensitive, at most 255 kept) are all equal. Insertion is expected O(1)
+// (bytes, case-sensitive, at most 255 kept) are all equal; or, for entries that carry a
+// content digest (matching by content), when their digests are equal. An entry with a
+// digest never matches one without. Insertion is expected O(1)
 // whatever the arrival order (a hash index); a distinct attachment costs its fixed
 // fields plus its name's length. The walk visits entries in ascending key order, and
 // among equal keys the most recently inserted first.

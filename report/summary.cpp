@@ -59,7 +59,7 @@ uint64_t storeSizeKb(const DatabaseEstimate& record) {
 }
 
 void printMeasured(ReportOutput& out, const DatabaseEstimate& record, const RunTotals& totals,
-                   bool dataFileOpen) {
+                   bool dataFileOpen, bool matchContent) {
   printCount(out, "Total DB's analyzed:", totals.analysedDatabases, true);
   printCount(out, "Total DB's skipped due to errors:", totals.errorCount, true);
   printSize(out, "Total Size of ZDX's Examined:", record.sizeKb);
@@ -75,6 +75,8 @@ void printMeasured(ReportOutput& out, const DatabaseEstimate& record, const RunT
   } else {
     printCount(out, "Total Duplicate Attachments found:", record.duplicateCount);
   }
+  if (matchContent)
+    ReportPrintf(out, "       (matched by content: the same bytes, whatever the name)\n");
   // Attachment space beyond the databases' size (a hand-made data file) must not wrap
   // into a huge remaining size.
   printSize(out, "Estimated Size of VELKified ZDX's:",
@@ -116,6 +118,6 @@ void printExtrapolated(ReportOutput& out, const DatabaseEstimate& record,
 void PrintSummary(ReportOutput& out, const DatabaseEstimate& record, const RunTotals& totals,
                   const SummaryView& view) {
   ReportPrintf(out, "\nSummary:\n");
-  printMeasured(out, record, totals, view.dataFileOpen);
+  printMeasured(out, record, totals, view.dataFileOpen, view.matchContent);
   if ((view.flags & FLAG_SAMPLE) != 0) printExtrapolated(out, record, totals, view.percent);
 }

@@ -9,9 +9,10 @@
 
 // What of the run, beyond its figures, the summary shows.
 struct SummaryView {
-  uint16_t flags;     // FLAG_SAMPLE adds the extrapolation
-  uint16_t percent;   // the sampling percentage named in the extrapolation's heading
-  bool dataFileOpen;  // duplicates are not looked for while the data file is written
+  uint16_t flags;             // FLAG_SAMPLE adds the extrapolation
+  uint16_t percent;           // the sampling percentage named in the extrapolation's heading
+  bool dataFileOpen;          // duplicates are not looked for while the data file is written
+  bool matchContent = false;  // duplicates are the same bytes, whatever their names
 };
 
 // Sizes after moving the attachments out never go below 0 KB, even when storedKb

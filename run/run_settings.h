@@ -11,6 +11,8 @@ constexpr uint16_t FLAG_INDIRECT = 0x0010;
 struct RunSettings {
   uint16_t flags = 0;    // FLAG_... bits
   uint16_t percent = 0;  // 0 without -p, else 1..100
+  // VELKEST_MATCH=content: duplicates are the same bytes (SHA-256), whatever their names.
+  bool matchContent = false;
 };
 
 // The listing mode every catalogue walk is given: 3 lists the entries (-v), 2 does not.

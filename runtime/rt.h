@@ -262,6 +262,14 @@ void RtCanonicalRead(const char** cursor, uint16_t structType, void* out, uint16
 RtStatus RtObjectSize(RtHandle db, uint32_t objectId, uint16_t objectType, uint32_t* size,
                       uint16_t* objectClass, uint16_t* rights);
 
+// The content digest of an object: the SHA-256 of the attachment's original bytes, from
+// the database's digests table or, without a row there, computed from the object's data
+// with `compression` (the descriptor's) undone. *known is false when there is no digest
+// to be had (a sparse object without a row, undecodable data); the status fails only
+// when the database cannot be read.
+RtStatus RtObjectDigest(RtHandle db, uint32_t objectId, uint16_t compression,
+                        uint8_t digest[32], bool* known);
+
 // ---- diagnostics (not part of the database library proper) ---------------------------
 
 // Handles, formulas, notes and locked pools currently open.

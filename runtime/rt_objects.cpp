@@ -43,3 +43,16 @@ RtStatus RtObjectSize(RtHandle db, uint32_t objectId, uint16_t, uint32_t* size,
   if (s == 0 && objectClass) *objectClass = type;
   return s;
 }
+
+RtStatus RtObjectDigest(RtHandle db, uint32_t objectId, uint16_t compression,
+                        uint8_t digest[32], bool* known) {
+  if (known == nullptr || digest == nullptr) return RT_ERR_BAD_ARGUMENT;
+  *known = false;
+  if (!rt::State().initialised) return RT_ERR_NOT_INITIALISED;
+  const auto* database = rt::Find<rt::DatabaseObject>(db);
+  if (database == nullptr) return RT_ERR_BAD_HANDLE;
+  Sha256Digest value{};
+  RtStatus s = database->db->ObjectDigest(objectId, compression, &value, known);
+  if (s == 0 && *known) std::memcpy(digest, value.data(), value.size());
+  return s;
+}

@@ -29,8 +29,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "common/sha256.h"
 #include "runtime/rt.h"
 
 struct sqlite3;
@@ -94,6 +96,13 @@ class ZdxDatabase {
   // page count times its page size.
   RtStatus FileBytes(uint64_t* bytes);
 
+  // The content digest of an object: its row in the optional digests table or, without
+  // one, the SHA-256 of its data with the attachment's compression undone. *known is
+  // false when neither can be had: a sparse object without a row, a row that is not 32
+  // bytes, data that does not decode. Fails only when the database cannot be read.
+  RtStatus ObjectDigest(uint32_t objectId, uint16_t compression, Sha256Digest* digest,
+                        bool* known);
+
  private:
   ZdxDatabase() = default;
   // Opens the connection (immutable: without locks or log) and begins the snapshot.
@@ -111,6 +120,10 @@ class ZdxDatabase {
   // Reads every object's size into objects_; false when the table could not be read.
   bool LoadObjects();
   RtStatus QueryObjectSize(uint32_t objectId, uint32_t* size, uint16_t* objectType);
+  // Reads the digests table (when there is one) into digests_, sorted by object id.
+  RtStatus LoadDigests();
+  // The SHA-256 of an object's data, read in pieces and inflated as it is read.
+  RtStatus HashData(uint32_t objectId, uint16_t compression, Sha256Digest* digest, bool* known);
   // An object as LoadObjects read it: its size and type, or why asking for it fails.
   struct ObjectInfo {
     uint32_t id;
@@ -118,6 +131,8 @@ class ZdxDatabase {
     uint16_t type;
     RtStatus status;
   };
+  bool digestsLoaded_ = false;
+  std::vector<std::pair<uint32_t, Sha256Digest>> digests_;  // 32-byte rows only
   sqlite3* db_ = nullptr;
   sqlite3_stmt* search_ = nullptr;
   sqlite3_stmt* readNote_ = nullptr;

@@ -57,6 +57,16 @@ void foundAttachment(DatabaseScan& scan, const unsigned char* value, uint32_t le
   entry.storedSize = storedSize;
   entry.compressionType = descriptor.compressionType;
   entry.refCount = 0;
+  if (scan.run.settings.matchContent) {
+    bool known = false;
+    status = RtObjectDigest(scan.database, descriptor.objectId, descriptor.compressionType,
+                            entry.digest, &known);
+    if (status != 0) {
+      scan.run.sinks.attachmentFailed(entry.name, scan.path, status & RT_ERROR_MASK);
+      return;
+    }
+    entry.hasDigest = known;
+  }
   scan.run.sinks.attachment(AttachmentFound{entry, catalogueHash(entry)});
 }
 

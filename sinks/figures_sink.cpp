@@ -59,7 +59,7 @@ FiguresSink::FiguresSink(const CountingSink& counts, const RunSettings& settings
       percent_(settings.percent) {
   figures_.run.date = startTime();
   figures_.run.version = VELKEST_VERSION_TEXT;
-  figures_.run.match = "name";
+  figures_.run.match = settings.matchContent ? "content" : "name";
 }
 
 void FiguresSink::runStart(const RunStart& e) {

@@ -75,7 +75,7 @@ void ReportSink::sourceEnd(uint32_t recordErrors) {
 
 void ReportSink::endRun(const RunEnd& e) {
   if (!e.normalEnd) return;
-  const SummaryView view{settings_.flags, percent_, dataFileOpen_};
+  const SummaryView view{settings_.flags, percent_, dataFileOpen_, settings_.matchContent};
   const RunTotals& totals = counts_.totals();
   if (mode_ == RunMode::SingleDatabase) {
     PrintSummary(out_, counts_.database(), totals, view);

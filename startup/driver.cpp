@@ -66,6 +66,20 @@ std::string settingPath(const char* name) {
   return length < sizeof value ? std::string(value, length) : std::string();
 }
 
+// VELKEST_MATCH: "content" matches duplicates by their bytes; "name" (or nothing) by
+// name and sizes. Anything else is named on standard error and the name rule kept.
+bool matchByContent() {
+  const std::string value = settingPath("VELKEST_MATCH");
+  if (value == "content") return true;
+  if (!value.empty() && value != "name") {
+    std::fprintf(stderr,
+                 "velkest: VELKEST_MATCH=%s is not understood (name or content); "
+                 "duplicates are matched by name\n",
+                 value.c_str());
+  }
+  return false;
+}
+
 // Runs the mode's source into the sinks; false on an early end.
 bool runSource(Run& run, Mode mode, const ParsedInput& input, uint32_t* status) {
   switch (mode) {
@@ -108,6 +122,7 @@ uint32_t RunEstimator(Run& run, int argc, char** argv) {
     return input.status;
   }
 
+  run.settings.matchContent = matchByContent();
   PrintBanner(run);
   run.progress.start(run.out.console, run.out.toFile());
   run.out.progress = &run.progress;

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "tools/sha256.h"
+#include "common/sha256.h"
 
 struct sqlite3;
 struct sqlite3_stmt;

@@ -121,6 +121,27 @@ TEST_F(Catalogue, RefCountsBelongToTheirRecord) {
   EXPECT_EQ(buckets.rows[4].uniqueKb, 41u);
 }
 
+TEST_F(Catalogue, EntriesWithDigestsAreTheSameExactlyWhenTheirDigestsAre) {
+  AttachmentEntry logo = attachment("logo.png", 3000, 4000);
+  logo.hasDigest = true;
+  memset(logo.digest, 0xab, sizeof logo.digest);
+  AttachmentEntry renamed = attachment("image001.png", 2999, 4100);
+  renamed.hasDigest = true;
+  memcpy(renamed.digest, logo.digest, sizeof logo.digest);
+  AttachmentEntry other = logo;
+  other.digest[31] ^= 1;
+  AttachmentEntry unknown = attachment("logo.png", 3000, 4000);  // same name, no digest
+
+  EXPECT_EQ(count(database, logo, false), CatalogueResult::FirstSeen);
+  EXPECT_EQ(count(database, renamed, false), CatalogueResult::Duplicate);
+  EXPECT_EQ(count(database, other, false), CatalogueResult::FirstSeen);
+  EXPECT_EQ(count(database, unknown, false), CatalogueResult::FirstSeen);
+  EXPECT_EQ(count(database, unknown, false), CatalogueResult::Duplicate);
+  const std::vector<Listed> listed = walk(database);
+  ASSERT_EQ(listed.size(), 3u);
+  EXPECT_EQ(database.duplicateKb, 4u + 3u);  // each duplicate adds its own stored size
+}
+
 TEST_F(Catalogue, WalkWithoutVerboseVisitsNothing) {
   count(database, attachment("a", 1, 1), false);
   EXPECT_TRUE(walk(database, 2).empty());

@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <map>
 
+#include "common/sha256.h"
 #include "tests/import/import_support.h"
 #include "tests/support/temp_dir.h"
-#include "tools/sha256.h"
 
 namespace fs = std::filesystem;
 
@@ -285,4 +285,15 @@ TEST(ImportComposed, VelkestScansTheImportedServer) {
   EXPECT_NE(r.out.find("Total Attachments found:                           6"),
             std::string::npos)
       << r.out;
+  // The logo under three names is one attachment to content matching, and none of its
+  // copies is a duplicate to the name rule.
+  EXPECT_NE(r.out.find("Total Duplicate Attachments found:                 0"),
+            std::string::npos)
+      << r.out;
+  spec.env["VELKEST_MATCH"] = "content";
+  RunResult content = RunVelkest(spec);
+  EXPECT_EQ(content.exitCode, 0) << content.err;
+  EXPECT_NE(content.out.find("Total Duplicate Attachments found:                 2"),
+            std::string::npos)
+      << content.out;
 }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/sha256.h"
+#include "common/sha256.h"
 
 struct MailAttachment {
   std::string name;         // UTF-8; empty when the part names no file

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "tools/sha256.h"
+#include "common/sha256.h"
 
 struct AttachmentFile {
   std::string name;  // last path component, bytes as the user gave them

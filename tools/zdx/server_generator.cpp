@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "tools/sha256.h"
+#include "common/sha256.h"
 #include "tools/zdx/attachment_planner.h"
 #include "tools/zdx/gen_layout.h"
 #include "tools/zdx/gen_names.h"
