@@ -89,11 +89,20 @@ class Sink {
 
   // A hint that an attachment with this hash comes soon (see cataloguePrefetch).
   virtual void prefetch(uint64_t /*hash*/, bool /*entries*/) {}
+
+  // Whether the sink does anything with attachments and with prefetch hints. A run may
+  // hand on tens of millions of each, so the list passes them only to sinks that do.
+  virtual bool takesAttachments() const { return true; }
+  virtual bool takesPrefetch() const { return false; }
 };
 
 class SinkList final : public Sink {
  public:
-  void add(Sink* sink) { sinks_.push_back(sink); }
+  void add(Sink* sink) {
+    sinks_.push_back(sink);
+    if (sink->takesAttachments()) attachmentSinks_.push_back(sink);
+    if (sink->takesPrefetch()) prefetchSinks_.push_back(sink);
+  }
 
   void runStart(const RunStart& e) override {
     for (Sink* s : sinks_) s->runStart(e);
@@ -111,7 +120,7 @@ class SinkList final : public Sink {
     for (Sink* s : sinks_) s->beginDatabase(e);
   }
   void attachment(const AttachmentFound& e) override {
-    for (Sink* s : sinks_) s->attachment(e);
+    for (Sink* s : attachmentSinks_) s->attachment(e);
   }
   void attachmentFailed(const char* name, const char* path, uint16_t status) override {
     for (Sink* s : sinks_) s->attachmentFailed(name, path, status);
@@ -144,9 +153,12 @@ class SinkList final : public Sink {
     for (auto s = sinks_.rbegin(); s != sinks_.rend(); ++s) (*s)->endRun(e);
   }
   void prefetch(uint64_t hash, bool entries) override {
-    for (Sink* s : sinks_) s->prefetch(hash, entries);
+    for (Sink* s : prefetchSinks_) s->prefetch(hash, entries);
   }
+  bool takesPrefetch() const override { return !prefetchSinks_.empty(); }
 
  private:
   std::vector<Sink*> sinks_;
+  std::vector<Sink*> attachmentSinks_;
+  std::vector<Sink*> prefetchSinks_;
 };

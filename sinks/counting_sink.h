@@ -41,6 +41,7 @@ class CountingSink final : public Sink {
   void footer(uint32_t errorCount) override;
   void endRun(const RunEnd& e) override;
   void prefetch(uint64_t hash, bool entries) override;
+  bool takesPrefetch() const override { return lookForDuplicates_; }
 
  private:
   void finishDatabase();

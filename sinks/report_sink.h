@@ -25,6 +25,7 @@ class ReportSink final : public Sink {
   void abortDatabase(uint16_t status) override;
   void databaseFailed(const char* path, uint16_t status) override;
   void sourceEnd(uint32_t recordErrors) override;
+  bool takesAttachments() const override { return false; }
   void endRun(const RunEnd& e) override;
 
  private:
