@@ -85,7 +85,9 @@ RtStatus RtInit(int argc, char** argv);
 // Gives the argument pair the program uses from now on (a copy owned by the runtime,
 // released by RtArgsRelease).
 RtStatus RtArgsPrepare(int argc, char** argv, int* argcOut, char*** argvOut);
-// Prepares the calling thread to run `entry`; the two reserved words must be 0.
+// Prepares the calling thread to run `entry`; the two reserved words must be 0. Kept for
+// programs that run their task on a thread of their own; velkest runs on the main
+// thread and does not call it.
 RtStatus RtThreadPrepare(void* entry, int argc, char** argv, uint32_t reserved1,
                          uint32_t reserved2);
 RtStatus RtArgsRelease(int argc, char** argv);
