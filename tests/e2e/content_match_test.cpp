@@ -18,7 +18,7 @@ std::string closingReports(const std::string& report) {
   return at == std::string::npos ? "(no summary)\n" + report : report.substr(at);
 }
 
-std::string valueAfter(const std::string& report, const std::string& label) {
+std::string ValueAfter(const std::string& report, const std::string& label) {
   size_t at = report.find(label);
   if (at == std::string::npos) return "(no " + label + ")";
   at += label.size();
@@ -30,7 +30,7 @@ std::string valueAfter(const std::string& report, const std::string& label) {
 }
 
 int duplicates(const std::string& report) {
-  return std::stoi(valueAfter(report, "Total Duplicate Attachments found:"));
+  return std::stoi(ValueAfter(report, "Total Duplicate Attachments found:"));
 }
 
 class ContentMatch : public ServerTest {

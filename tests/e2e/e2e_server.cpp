@@ -71,3 +71,13 @@ RunResult ServerTest::run(std::vector<std::string> args,
   spec.cwd = work.path().string();
   return RunVelkest(spec);
 }
+
+std::string ValueAfter(const std::string& report, const std::string& label) {
+  size_t at = report.find(label);
+  if (at == std::string::npos) return "(no " + label + ")";
+  at += label.size();
+  const std::string text = report.substr(at, report.find('\n', at) - at);
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}

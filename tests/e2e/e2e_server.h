@@ -24,6 +24,10 @@ void MakeTestServer(const TempDir& dir);
 // The expected report tests/e2e/expected/<name>.
 std::string Expected(const std::string& name);
 
+// The value a report prints after a label on the same line, without the blanks around it
+// ("(no LABEL)" when the report has no such line).
+std::string ValueAfter(const std::string& report, const std::string& label);
+
 // A test with a data directory and a separate working directory: run() starts velkest
 // in the working directory with the data directory as ZDX_DATA_DIR and the server log
 // in the working directory.

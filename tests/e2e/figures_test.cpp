@@ -20,17 +20,6 @@ std::string sizeText(const std::string& kb) {
   return text;
 }
 
-// The value printed after a label, without the blanks around it.
-std::string valueAfter(const std::string& report, const std::string& label) {
-  size_t at = report.find(label);
-  if (at == std::string::npos) return "(no " + label + ")";
-  at += label.size();
-  std::string text = report.substr(at, report.find('\n', at) - at);
-  size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return "";
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 std::string readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream text;
@@ -58,30 +47,30 @@ class FiguresTest : public ServerTest {
     };
 
     EXPECT_EQ(v("mode"), "\"" + mode + "\"");
-    EXPECT_EQ(valueAfter(report, "Total DB's analyzed:"), v("totals.databases_analysed"));
-    EXPECT_EQ(valueAfter(report, "Total DB's skipped due to errors:"),
+    EXPECT_EQ(ValueAfter(report, "Total DB's analyzed:"), v("totals.databases_analysed"));
+    EXPECT_EQ(ValueAfter(report, "Total DB's skipped due to errors:"),
               v("totals.databases_skipped_errors"));
-    EXPECT_EQ(valueAfter(report, "Total Attachments found:"), v("totals.attachments"));
+    EXPECT_EQ(ValueAfter(report, "Total Attachments found:"), v("totals.attachments"));
     const std::string duplicates = v("totals.duplicates");
-    EXPECT_EQ(valueAfter(report, "Total Duplicate Attachments found:"),
+    EXPECT_EQ(ValueAfter(report, "Total Duplicate Attachments found:"),
               duplicates == "null" ? "N/A" : duplicates);
-    EXPECT_EQ(valueAfter(report, "Total Size of ZDX's Examined:"),
+    EXPECT_EQ(ValueAfter(report, "Total Size of ZDX's Examined:"),
               sizeText(v("totals.database_kb")));
-    EXPECT_EQ(valueAfter(report, "Estimated Size of VELKified ZDX's:"),
+    EXPECT_EQ(ValueAfter(report, "Estimated Size of VELKified ZDX's:"),
               sizeText(v("totals.velkified_kb")));
-    EXPECT_EQ(valueAfter(report, "Estimate Size of VELK dir:"), sizeText(v("totals.store_kb")));
-    EXPECT_EQ(valueAfter(report, "Total Disk Savings:"), sizeText(v("totals.savings_kb")));
-    EXPECT_EQ(valueAfter(report, "       None:"), v("totals.compression.none"));
-    EXPECT_EQ(valueAfter(report, "       LZ1:"), v("totals.compression.lz1"));
+    EXPECT_EQ(ValueAfter(report, "Estimate Size of VELK dir:"), sizeText(v("totals.store_kb")));
+    EXPECT_EQ(ValueAfter(report, "Total Disk Savings:"), sizeText(v("totals.savings_kb")));
+    EXPECT_EQ(ValueAfter(report, "       None:"), v("totals.compression.none"));
+    EXPECT_EQ(ValueAfter(report, "       LZ1:"), v("totals.compression.lz1"));
 
     if (report.find("Extrapolated Estimate") != std::string::npos) {
-      EXPECT_EQ(valueAfter(report, "Extrapolated # of Attachments:"),
+      EXPECT_EQ(ValueAfter(report, "Extrapolated # of Attachments:"),
                 v("extrapolation.attachments"));
-      EXPECT_EQ(valueAfter(report, "Extrapolated # of Duplicate Attachments:"),
+      EXPECT_EQ(ValueAfter(report, "Extrapolated # of Duplicate Attachments:"),
                 v("extrapolation.duplicates"));
-      EXPECT_EQ(valueAfter(report, "Extrapolated Size of VELK dir:"),
+      EXPECT_EQ(ValueAfter(report, "Extrapolated Size of VELK dir:"),
                 sizeText(v("extrapolation.store_kb")));
-      EXPECT_EQ(valueAfter(report, "Extrapolated Disk Savings:"),
+      EXPECT_EQ(ValueAfter(report, "Extrapolated Disk Savings:"),
                 sizeText(v("extrapolation.savings_kb")));
     } else {
       EXPECT_EQ(v("extrapolation"), "null");
@@ -94,11 +83,11 @@ class FiguresTest : public ServerTest {
     int k = 0;
     while (std::getline(lines, line)) {
       if (line.find("will result in") == std::string::npos) continue;
-      const std::string files = valueAfter(line, "will result in");
+      const std::string files = ValueAfter(line, "will result in");
       EXPECT_EQ(files.substr(0, files.find(' ')),
                 v("minimum_sizes." + std::to_string(k) + ".store_files"))
           << line;
-      EXPECT_EQ(valueAfter(line, ".qbj files using"),
+      EXPECT_EQ(ValueAfter(line, ".qbj files using"),
                 sizeText(v("minimum_sizes." + std::to_string(k) + ".store_kb")))
           << line;
       ++k;

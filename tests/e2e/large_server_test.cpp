@@ -24,27 +24,16 @@ class LargeServer : public ServerTest {
       ASSERT_TRUE(MakeZdx(data.file(name), {note}));
     }
   }
-
-  // The value the summary prints after a label, without the blanks around it.
-  static std::string value(const std::string& report, const std::string& label) {
-    size_t at = report.find(label);
-    if (at == std::string::npos) return "";
-    at += label.size();
-    std::string text = report.substr(at, report.find('\n', at) - at);
-    size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos) return "";
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-  }
 };
 
 TEST_F(LargeServer, RunWideSumsGoBeyondFourTerabytes) {
   RunResult scan = run({"-Z"});
   ASSERT_EQ(scan.exitCode, 0) << scan.err;
   // 1500 copies of 3906250 KB: 5859375000 KB stored, all but one of them duplicates.
-  EXPECT_EQ(value(scan.out, "Total Attachments found:"), "1500");
-  EXPECT_EQ(value(scan.out, "Total Duplicate Attachments found:"), "1499");
-  EXPECT_EQ(value(scan.out, "Total Disk Savings:"), "5584.2 GB");
-  EXPECT_EQ(value(scan.out, "Estimate Size of VELK dir:"), "3.7 GB");
+  EXPECT_EQ(ValueAfter(scan.out, "Total Attachments found:"), "1500");
+  EXPECT_EQ(ValueAfter(scan.out, "Total Duplicate Attachments found:"), "1499");
+  EXPECT_EQ(ValueAfter(scan.out, "Total Disk Savings:"), "5584.2 GB");
+  EXPECT_EQ(ValueAfter(scan.out, "Estimate Size of VELK dir:"), "3.7 GB");
   // Each database holds 1953125000 KB of objects plus its file.
   uint64_t databasesKb = 0;
   for (const char* name : {"one.zdx", "two.zdx", "three.zdx"}) {
@@ -53,7 +42,7 @@ TEST_F(LargeServer, RunWideSumsGoBeyondFourTerabytes) {
   char size[32];
   snprintf(size, sizeof size, "%3.1f GB",
            static_cast<double>(static_cast<float>(databasesKb) / 1048576.0f));
-  EXPECT_EQ(value(scan.out, "Total Size of ZDX's Examined:"), size) << scan.out;
+  EXPECT_EQ(ValueAfter(scan.out, "Total Size of ZDX's Examined:"), size) << scan.out;
 
   // The data file carries each database's 32-bit fields; its analysis adds them up alike.
   RunResult written = run({"-c", "-Z"});
@@ -67,7 +56,7 @@ TEST_F(LargeServer, RunWideSumsGoBeyondFourTerabytes) {
   ASSERT_EQ(analysed.exitCode, 0) << analysed.err;
   for (const char* label : {"Total Duplicate Attachments found:", "Total Disk Savings:",
                             "Estimate Size of VELK dir:", "Total Size of ZDX's Examined:"}) {
-    EXPECT_EQ(value(analysed.out, label), value(scan.out, label)) << label;
+    EXPECT_EQ(ValueAfter(analysed.out, label), ValueAfter(scan.out, label)) << label;
   }
 }
 
