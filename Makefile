@@ -14,6 +14,8 @@ PACKAGES += libgmime-3.0-dev libssl-dev
 # The import tests: real mail from Python's and a Go mail library's test suites, read
 # independently by a Python script with the standard email package.
 PACKAGES += python3 libpython3.11-testsuite golang-github-jhillyerd-enmime-dev
+# velkest-cluster: the merge on a ClickHouse cluster; its test starts two local shards.
+PACKAGES += clickhouse-server clickhouse-client
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 JOBS ?= $(shell nproc)
 BUILD ?= build

@@ -7,9 +7,13 @@ include(GNUInstallDirs)
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 
 install(TARGETS velkest zdx RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# velkest-cluster is a script; its helper lives where the script looks for it
+# (../libexec/velkest beside the script's bin/).
+install(PROGRAMS ${CMAKE_BINARY_DIR}/velkest-cluster DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS velkest-cluster-tool RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/velkest)
 
 set(velk_man_pages)
-foreach(page velkest.1 zdx.1)
+foreach(page velkest.1 zdx.1 velkest-cluster.1)
   set(gz ${CMAKE_BINARY_DIR}/man/${page}.gz)
   # -n leaves the time stamp out, so the same page always gives the same bytes.
   add_custom_command(OUTPUT ${gz}
@@ -36,7 +40,11 @@ would be and how many files it would hold. Attachment data files written on
 several servers are merged to find duplicates across servers.
 .
 The package also holds zdx, which creates, fills, lists and generates ZDX
-databases.")
+databases, and velkest-cluster, which runs the cross-server merge on a
+ClickHouse cluster (it needs clickhouse-client).")
+# velkest-cluster runs on Debian's Python 3 and talks to the cluster through
+# clickhouse-client; neither is needed by velkest itself.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "python3, clickhouse-client")
 set(CPACK_DEBIAN_PACKAGE_SECTION admin)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -13,8 +13,9 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 PREFIX=$TMP/prefix
 "$CMAKE" --install "$BUILD" --prefix "$PREFIX" >/dev/null
-for f in bin/velkest bin/zdx share/man/man1/velkest.1.gz share/man/man1/zdx.1.gz \
-         share/doc/velkest/README.md; do
+for f in bin/velkest bin/zdx bin/velkest-cluster libexec/velkest/velkest-cluster-tool \
+         share/man/man1/velkest.1.gz share/man/man1/zdx.1.gz \
+         share/man/man1/velkest-cluster.1.gz share/doc/velkest/README.md; do
   [ -f "$PREFIX/$f" ] || fail "$f not installed"
 done
 
@@ -32,11 +33,14 @@ ZDX_DATA_DIR=$TMP/server "$BUILD/velkest" -o "$TMP/built.txt" >/dev/null 2>&1 \
   || fail "built velkest run"
 grep -q 'Size Distribution of All Attachments Found' "$TMP/installed.txt" || fail "no report"
 cmp -s "$TMP/installed.txt" "$TMP/built.txt" || fail "installed and built reports differ"
+# The installed velkest-cluster finds its helper from the prefix.
+"$PREFIX/bin/velkest-cluster" --help >"$TMP/clusterhelp" 2>&1 || fail "velkest-cluster --help"
+"$PREFIX/libexec/velkest/velkest-cluster-tool" limits >/dev/null || fail "cluster helper"
 
 # Manual pages: no formatter warnings; every option of the usage text (and -Z), every
 # setting, and every zdx command documented.
 MAN=$PREFIX/share/man/man1
-for page in velkest zdx; do
+for page in velkest zdx velkest-cluster; do
   gzip -dc "$MAN/$page.1.gz" >"$TMP/$page.1"
   groff -man -ww -z "$TMP/$page.1" 2>"$TMP/warnings" || fail "groff $page.1"
   [ ! -s "$TMP/warnings" ] || { cat "$TMP/warnings" >&2; fail "$page.1 warnings"; }
@@ -50,13 +54,21 @@ done
 for cmd in $(sed -n 's/^  \([a-z][a-z]*\) .*/\1/p' "$TMP/zdxhelp"); do
   grep -q "^\.SS.*zdx $cmd\\b" "$TMP/zdx.1" || fail "zdx.1 lacks zdx $cmd"
 done
+for cmd in $(sed -n 's/^  \([a-z][a-z]*\) .*/\1/p' "$TMP/clusterhelp"); do
+  grep -q "^\.SS.*$cmd\\b" "$TMP/velkest-cluster.1" || fail "velkest-cluster.1 lacks $cmd"
+done
+for setting in VELKEST_MATCH VELKEST_BUCKETS; do
+  grep -q "$setting" "$TMP/velkest-cluster.1" || fail "velkest-cluster.1 lacks $setting"
+done
 
 [ "$MODE" = package ] || exit 0
 (cd "$BUILD" && "$CPACK" -G DEB -B "$TMP/pkg" >/dev/null) || fail "cpack"
 DEB=$(ls "$TMP"/pkg/velkest_*.deb)
 dpkg-deb --contents "$DEB" | awk '{print $6}' >"$TMP/contents"
-for f in ./usr/bin/velkest ./usr/bin/zdx ./usr/share/man/man1/velkest.1.gz \
-         ./usr/share/man/man1/zdx.1.gz ./usr/share/doc/velkest/README.md; do
+for f in ./usr/bin/velkest ./usr/bin/zdx ./usr/bin/velkest-cluster \
+         ./usr/libexec/velkest/velkest-cluster-tool ./usr/share/man/man1/velkest.1.gz \
+         ./usr/share/man/man1/zdx.1.gz ./usr/share/man/man1/velkest-cluster.1.gz \
+         ./usr/share/doc/velkest/README.md; do
   grep -qx "$f" "$TMP/contents" || fail "package lacks $f"
 done
 DEPENDS=$(dpkg-deb -f "$DEB" Depends)
@@ -66,3 +78,4 @@ done
 dpkg-deb -x "$DEB" "$TMP/root"
 ZDX_DATA_DIR=$TMP "$TMP/root/usr/bin/velkest" -h >/dev/null 2>&1 || fail "packaged velkest"
 "$TMP/root/usr/bin/zdx" --help >/dev/null || fail "packaged zdx"
+"$TMP/root/usr/bin/velkest-cluster" --help >/dev/null || fail "packaged velkest-cluster"

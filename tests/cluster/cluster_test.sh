@@ -1,0 +1,172 @@
+#!/usr/bin/env bash
+# The cluster path end to end: two ClickHouse shards on free loopback ports (their own
+# configuration and data under the build folder, nothing on the default ports, no
+# system service), data files from generated servers and from attachments with hostile
+# names, hand-written data files with malformed records, loaded with velkest-cluster and
+# reported; every report must equal velkest -a's over the same files, byte for byte.
+# The servers are stopped by their process ids whatever happens.
+#
+# Usage: cluster_test.sh BUILD_DIR
+set -euo pipefail
+
+BUILD=$(cd "$1" && pwd)
+VELKEST=$BUILD/velkest
+ZDX=$BUILD/zdx
+CLUSTER=$BUILD/velkest-cluster
+WORK=$BUILD/cluster-test
+# shellcheck source=tests/cluster/local_shards.sh
+. "$(dirname "$0")/local_shards.sh"
+trap stop_shards EXIT
+trap 'exit 130' INT TERM
+rm -rf "$WORK"
+mkdir -p "$WORK"
+cd "$WORK"
+
+FAILS=0
+fail() { echo "FAIL: $*" >&2; FAILS=$((FAILS + 1)); }
+
+start_shards "$WORK/shards" 2
+vc() { "$CLUSTER" --host 127.0.0.1 --port "${SHARD_PORTS[0]}" "$@"; }
+
+# --- the data files ---------------------------------------------------------------------
+# Two generated servers, the second with a replica of the first's names.zdx: duplicates
+# across servers.
+"$ZDX" gen server1 --databases 4 --attachments 60 --duplicates 30 --seed 7 >/dev/null
+"$ZDX" gen server2 --databases 3 --attachments 40 --duplicates 30 --seed 8 >/dev/null
+cp server1/names.zdx server2/names.zdx
+# Attachments whose names hold blanks at either end, quotes, backslashes, tabs, a
+# newline, bytes that are not UTF-8 and asterisks (the data file mends those to '_').
+mkdir hostile
+names=(' lead and trail ' '"quoted at the start.pdf' "it's.txt" 'back\slash\\.doc' \
+  $'tab\there.txt' $'line\nbreak.txt' $'latin1 \xe9t\xe9.txt' 'star*name*.bin' \
+  '\t literal.txt' '*')
+for n in "${names[@]}"; do printf 'content of %s' "$n" > "hostile/$n"; done
+cp "hostile/star*name*.bin" "hostile/star_name_.bin"  # meets the mended name
+mkdir server3
+(cd hostile && "$ZDX" create ../server3/odd.zdx >/dev/null &&
+  "$ZDX" attach ../server3/odd.zdx "${names[@]}" >/dev/null &&
+  "$ZDX" attach ../server3/odd.zdx "${names[@]}" star_name_.bin --compression none >/dev/null)
+for s in server1 server2 server3; do
+  (cd $s && ZDX_DATA_DIR=. ZDX_LOG=- "$VELKEST" -c -o report.txt >/dev/null 2>&1)
+  mv $s/VELKEST_*.csv $s.csv
+done
+grep -q 'star_name_' server3.csv || fail "the mended name is not in the data file"
+# Hand-written records: a malformed attachment, a damaged database record, attachments
+# before any database, a line longer than a record, a NUL byte, numbers past 32 bits,
+# an unknown record type, partial and complete headers, and footer error counts.
+long=$(printf 'x%.0s' $(seq 450))
+printf '%s\n' \
+  'HEADR*partial*0' \
+  'ATTMT*12*orphan.txt*2*10*5000*0' \
+  'DBASE*hand/one.zdx*900*1' \
+  'ATTMT*12*a.txt*2*10*5000*2' \
+  'ATTMT*12*a.txt*2*10*5000*2' \
+  'ATTMT*12*broken' \
+  "ATTMT*300*${long}*100*200*70000*1" \
+  'ATTMT*-1*neg.txt*7*-2*-1024*3' \
+  'ATTMT*99999999999*big.txt*5*3000000000*4294971392*1' \
+  'DBASE*damaged' \
+  'ATTMT*12*a.txt*2*10*5000*2' \
+  'WHAT*1*2' \
+  'DBASE*hand/skipped.zdx*4000*0' \
+  'ATTMT*5*s.txt*1*4*2048*0' \
+  'HEADR*hand*0*30*0' \
+  'HEADR*later*0*70*0' \
+  'FOOTR*3' > hand.csv
+printf 'DBASE*nul/db.zdx*10*1\nATTMT*1*n\0ul.txt*1*1*4096*0\nFOOTR\n' > nul.csv
+printf 'server1.csv\nserver2.csv\nmissing.csv\nserver3.csv\nhand.csv\nnul.csv\n' > all.ind
+
+compare() {  # compare NAME EXPECTED ACTUAL
+  if ! cmp -s "$2" "$3"; then
+    fail "$1: the cluster's report differs from velkest -a's"
+    diff "$2" "$3" | head -20 >&2 || true
+  fi
+}
+
+# --- name identity ----------------------------------------------------------------------
+vc --cluster pair setup 2>/dev/null
+vc --cluster pair setup 2>/dev/null  # again: nothing changes
+vc load all.ind 2>load.err || fail "load: $(cat load.err)"
+grep -q 'Unable to open file missing.csv' load.err || fail "load did not name the missing file"
+for flags in "" "-Z" "-p" "-p 20 -Z"; do
+  # shellcheck disable=SC2086
+  ZDX_LOG=- "$VELKEST" -a all.ind $flags > expected.txt 2>/dev/null || true
+  # shellcheck disable=SC2086
+  vc report $flags > actual.txt 2>report.err || fail "report $flags: $(cat report.err)"
+  compare "report $flags" expected.txt actual.txt
+done
+grep -q 'Total Duplicate Attachments found' actual.txt || fail "no summary in the report"
+export VELKEST_BUCKETS=1,2,3,5,8,13,21,34,55,89
+ZDX_LOG=- "$VELKEST" -a all.ind > expected.txt 2>/dev/null || true
+vc report > actual.txt 2>/dev/null || fail "report with VELKEST_BUCKETS"
+compare "VELKEST_BUCKETS" expected.txt actual.txt
+unset VELKEST_BUCKETS
+
+# --- content identity -------------------------------------------------------------------
+# Digests make copies under other names the same attachment. Expected: velkest -a by
+# name over the same files with each identity rewritten to its digest (the name rule
+# then groups exactly as the content rule does; the digests' copies share their size).
+hex() { printf '%064x' "$1"; }
+{
+  echo 'DBASE*c/one.zdx*800*1'
+  echo "ATTMT*10*first.pdf*9*1*70000*2*$(hex 1)"
+  echo "ATTMT*11*second.pdf*10*1*70000*2*$(hex 1)"
+  echo "ATTMT*11*second.pdf*10*1*70000*2"
+  echo "ATTMT*12*bad digest.pdf*14*1*3000*0*XYZ"
+  echo 'DBASE*c/two.zdx*900*1'
+  echo "ATTMT*13*third.pdf*9*4*70000*2*$(hex 1)"
+  echo "ATTMT*14*other.bin*9*5*9000*0*$(hex 2)"
+  echo "ATTMT*14*other.bin*9*5*9000*0*$(hex 3)"
+} > content.csv
+awk -F'*' -v OFS='*' '
+  $1 == "ATTMT" && NF >= 8 && length($8) == 64 { $2 = 0; $3 = $8; $4 = 0; $5 = 0; NF = 7 }
+  { print }' content.csv > content-as-name.csv
+printf 'server3.csv\ncontent.csv\n' > content.ind
+printf 'server3.csv\ncontent-as-name.csv\n' > content-as-name.ind
+ZDX_LOG=- "$VELKEST" -a content-as-name.ind 2>/dev/null | sed 's/content-as-name.ind/content.ind/' \
+  > expected.txt || true
+export VELKEST_MATCH=content
+vc --database velkest_content --cluster pair setup 2>/dev/null
+vc --database velkest_content load content.ind 2>/dev/null || fail "content load"
+vc --database velkest_content report > actual.txt 2>/dev/null || fail "content report"
+compare "content identity" expected.txt actual.txt
+# The same rule over tables sharded by name: still right, merged where the query runs.
+vc --database velkest_name load content.ind 2>/dev/null && fail "load before setup succeeded"
+VELKEST_MATCH=name vc --database velkest_name --cluster pair setup 2>/dev/null
+vc --database velkest_name load content.ind 2>/dev/null || fail "load into name tables"
+vc --database velkest_name report > actual.txt 2>mismatch.err || fail "content on name tables"
+compare "content identity over name shards" expected.txt actual.txt
+grep -q 'sharded by the name identity' mismatch.err || fail "no warning on the identity rule"
+unset VELKEST_MATCH
+
+# --- a load that fails part way is visible ----------------------------------------------
+# A client that takes 100 rows of the attachments and then fails, as a lost server would.
+cat > failing-client <<EOF
+#!/bin/sh
+case "\$*" in
+  *"INSERT INTO velkest_fail.attachments"*)
+    head -n 100 | clickhouse-client "\$@"; exit 1 ;;
+esac
+exec clickhouse-client "\$@"
+EOF
+chmod +x failing-client
+vc --database velkest_fail --cluster pair setup 2>/dev/null
+VELKEST_CLICKHOUSE_CLIENT=$WORK/failing-client vc --database velkest_fail load server1.csv \
+  2>fail.err && fail "a failed load exited 0"
+grep -q 'stopped part way' fail.err || fail "the failed load did not say so: $(cat fail.err)"
+vc --database velkest_fail report > /dev/null 2>refuse.err && fail "report over a failed load"
+grep -q 'did not complete (server1.csv)' refuse.err || fail "report did not name the file"
+
+# --- drop -------------------------------------------------------------------------------
+for db in velkest velkest_content velkest_name velkest_fail; do
+  vc --database $db drop 2>/dev/null || fail "drop $db"
+done
+left=$(clickhouse-client --host 127.0.0.1 --port "${SHARD_PORTS[1]}" \
+  -q "SELECT count() FROM system.tables WHERE database LIKE 'velkest%'")
+[ "$left" = 0 ] || fail "drop left $left tables on the second shard"
+
+if [ "$FAILS" -ne 0 ]; then
+  echo "$FAILS check(s) failed" >&2
+  exit 1
+fi
+echo "cluster: every report equals velkest -a's"

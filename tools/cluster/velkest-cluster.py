@@ -1,0 +1,457 @@
+#!/usr/bin/python3
+# velkest-cluster: the cross-server merge of velkest -a on a ClickHouse cluster. The
+# attachments of any number of data files are spread over the cluster's shards by their
+# identity, so equal attachments meet on one shard and each shard counts its own; the
+# figures come back as a few rows per size bucket and per database, and velkest's own
+# report code (velkest-cluster-tool) prints them as `velkest -a` prints its report.
+#
+# Everything goes through clickhouse-client; the data files are read by the helper,
+# which reads them exactly as the analyzer does, and streamed to the server: no process
+# holds more than one row at a time.
+import argparse
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+USAGE = """velkest-cluster [--host H] [--port P] [--cluster NAME] [--database DB] COMMAND
+commands:
+  setup           create the tables on every node of the cluster (idempotent)
+  load FILE...    load attachment data files, or .ind lists of them, as velkest -a takes them
+  report [-Z] [-p [N]]
+                  print the closing reports of velkest -a over every file loaded
+  drop            remove the tables from every node of the cluster
+settings: VELKEST_MATCH=name|content (identity rule), VELKEST_BUCKETS (histogram limits)"""
+
+NAME_COLUMNS = "key, stored, file_size, name_length, name"
+# Content identity: the digest when the record carries one, the name identity otherwise.
+CONTENT_COLUMNS = ("digest, if(digest = '', key, 0), if(digest = '', stored, 0), "
+                   "if(digest = '', file_size, 0), if(digest = '', name_length, 0), "
+                   "if(digest = '', name, '')")
+SHARD_KEYS = {
+    "name": "sipHash64(key, stored, file_size, name_length, name)",
+    "content": ("if(digest = '', sipHash64(key, stored, file_size, name_length, name), "
+                "sipHash64(digest))"),
+}
+GROUPING = {
+    # The stored size of a group's first occurrence in run order: with the name rule it
+    # is part of the identity; with the content rule copies may differ in it.
+    "name": ("any(stored)", NAME_COLUMNS),
+    "content": ("argMin(stored, (file_no, seq))", CONTENT_COLUMNS),
+}
+FILE_STARTED, FILE_COMPLETE = 1, 2
+
+
+class Failure(Exception):
+    """A command that cannot go on; the message says why."""
+
+
+def tool_path():
+    explicit = os.environ.get("VELKEST_CLUSTER_TOOL")
+    if explicit:
+        return explicit
+    here = os.path.dirname(os.path.realpath(__file__))
+    for candidate in (os.path.join(here, "velkest-cluster-tool"),
+                      os.path.join(here, "..", "libexec", "velkest", "velkest-cluster-tool")):
+        if os.access(candidate, os.X_OK):
+            return candidate
+    raise Failure("velkest-cluster-tool not found beside the script or in ../libexec/velkest")
+
+
+def escape_tsv(data):
+    """Bytes escaped for TabSeparated: every byte crosses unchanged."""
+    return (data.replace(b"\\", b"\\\\").replace(b"\t", b"\\t").replace(b"\n", b"\\n")
+            .replace(b"\r", b"\\r"))
+
+
+class Cluster:
+    def __init__(self, args):
+        self.host = args.host
+        self.port = args.port
+        self.cluster = args.cluster
+        self.db = args.database
+        self.client = os.environ.get("VELKEST_CLICKHOUSE_CLIENT", "clickhouse-client")
+        if not re.fullmatch(r"[A-Za-z_][A-Za-z0-9_]*", self.db):
+            raise Failure("database name %r: letters, digits and _ only" % self.db)
+        if self.cluster is not None and not re.fullmatch(r"[A-Za-z0-9_][A-Za-z0-9_.-]*",
+                                                         self.cluster):
+            raise Failure("cluster name %r: letters, digits, _ . - only" % self.cluster)
+
+    def command(self, query, host=None, port=None, settings=()):
+        cmd = [self.client, "--host", host or self.host, "--port", str(port or self.port),
+               "--query", query]
+        for setting in settings:
+            cmd.append("--" + setting)
+        return cmd
+
+    def run(self, query, host=None, port=None, data=None, settings=()):
+        """Runs one query; its TabSeparated output as bytes."""
+        done = subprocess.run(self.command(query, host, port, settings), input=data,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        if done.returncode != 0:
+            raise Failure("clickhouse-client on %s:%s: %s" % (
+                host or self.host, port or self.port,
+                done.stderr.decode(errors="replace").strip()))
+        return done.stdout
+
+    def rows(self, query, **kw):
+        out = self.run(query, **kw)
+        return [line.split(b"\t") for line in out.split(b"\n") if line]
+
+    def to_file(self, query, path, mode="ab", settings=()):
+        with open(path, mode) as out:
+            done = subprocess.run(self.command(query, settings=settings), stdout=out,
+                                  stderr=subprocess.PIPE)
+        if done.returncode != 0:
+            raise Failure("clickhouse-client: " + done.stderr.decode(errors="replace").strip())
+
+    def nodes(self, cluster):
+        found = self.rows("SELECT DISTINCT host_address, port FROM system.clusters "
+                          "WHERE cluster = '%s'" % cluster)
+        if not found:
+            raise Failure("no cluster %r in the server's remote_servers" % cluster)
+        return [(host.decode(), int(port)) for host, port in found]
+
+    def meta(self):
+        """(rule, cluster) recorded at setup, or None when the tables are not there."""
+        exists = self.run("EXISTS TABLE %s.meta" % self.db).strip()
+        if exists != b"1":
+            return None
+        found = self.rows("SELECT rule, cluster FROM %s.meta" % self.db)
+        if not found:
+            return None
+        return found[0][0].decode(), found[0][1].decode()
+
+
+def local_tables(db):
+    return [
+        ("attachments_local", "(file_no UInt32, seq UInt64, slot UInt64, key UInt32, "
+         "name String, name_length UInt32, file_size UInt32, stored UInt32, "
+         "compression UInt16, digest String) ENGINE = MergeTree ORDER BY (file_no, seq)"),
+        ("events_local", "(file_no UInt32, seq UInt64, kind UInt8, slot UInt64, name String, "
+         "size_kb UInt32, analysed UInt8, begun UInt8) ENGINE = MergeTree "
+         "ORDER BY (file_no, seq)"),
+        ("headers_local", "(file_no UInt32, seq UInt64, fields UInt8, percent UInt16) "
+         "ENGINE = MergeTree ORDER BY (file_no, seq)"),
+        ("files_local", "(file_no UInt32, state UInt8, arg String, path String, "
+         "attachments UInt64, record_errors UInt32, footer_errors UInt32, "
+         "broken_databases UInt32) ENGINE = MergeTree ORDER BY (file_no, state)"),
+    ]
+
+
+def views(db):
+    out = []
+    for rule, (first, identity) in GROUPING.items():
+        out.append(("groups_%s_local" % rule,
+                    "SELECT %s AS first_stored, count() AS copies FROM %s.attachments_local "
+                    "GROUP BY %s" % (first, db, identity)))
+        out.append(("slot_groups_%s_local" % rule,
+                    "SELECT slot, %s AS first_stored FROM %s.attachments_local "
+                    "GROUP BY slot, %s" % (first, db, identity)))
+    return out
+
+
+def match_rule():
+    rule = os.environ.get("VELKEST_MATCH", "name") or "name"
+    if rule not in SHARD_KEYS:
+        raise Failure("VELKEST_MATCH=%s: name or content" % rule)
+    return rule
+
+
+def cmd_setup(cl, args):
+    if cl.cluster is None:
+        raise Failure("setup needs --cluster NAME (a cluster of the server's remote_servers)")
+    rule = match_rule()
+    db, c = cl.db, cl.cluster
+    for host, port in cl.nodes(c):
+        q = lambda query: cl.run(query, host=host, port=port)
+        q("CREATE DATABASE IF NOT EXISTS %s" % db)
+        q("CREATE TABLE IF NOT EXISTS %s.meta (rule String, cluster String) ENGINE = TinyLog"
+          % db)
+        recorded = cl.rows("SELECT rule, cluster FROM %s.meta" % db, host=host, port=port)
+        if recorded and recorded[0][0].decode() != rule:
+            raise Failure("the tables on %s:%d are sharded by the %s identity; drop them "
+                          "first to set up for VELKEST_MATCH=%s"
+                          % (host, port, recorded[0][0].decode(), rule))
+        if not recorded:
+            q("INSERT INTO %s.meta VALUES ('%s', '%s')" % (db, rule, c))
+        for name, definition in local_tables(db):
+            q("CREATE TABLE IF NOT EXISTS %s.%s %s" % (db, name, definition))
+        for name, select in views(db):
+            q("CREATE VIEW IF NOT EXISTS %s.%s AS %s" % (db, name, select))
+        q("CREATE TABLE IF NOT EXISTS %s.attachments AS %s.attachments_local "
+          "ENGINE = Distributed('%s', %s, attachments_local, %s)"
+          % (db, db, c, db, SHARD_KEYS[rule]))
+        for small in ("events", "headers", "files"):
+            q("CREATE TABLE IF NOT EXISTS %s.%s AS %s.%s_local "
+              "ENGINE = Distributed('%s', %s, %s_local, file_no)"
+              % (db, small, db, small, c, db, small))
+        for rule_name in GROUPING:
+            q("CREATE TABLE IF NOT EXISTS %s.groups_%s (first_stored UInt32, copies UInt64) "
+              "ENGINE = Distributed('%s', %s, groups_%s_local)" % (db, rule_name, c, db, rule_name))
+            q("CREATE TABLE IF NOT EXISTS %s.slot_groups_%s (slot UInt64, first_stored UInt32) "
+              "ENGINE = Distributed('%s', %s, slot_groups_%s_local)"
+              % (db, rule_name, c, db, rule_name))
+    print("velkest-cluster: tables ready in database %s on cluster %s (%s identity)"
+          % (db, c, rule), file=sys.stderr)
+    return 0
+
+
+DROPPED = ["groups_name", "groups_content", "slot_groups_name", "slot_groups_content",
+           "attachments", "events", "headers", "files", "groups_name_local",
+           "groups_content_local", "slot_groups_name_local", "slot_groups_content_local",
+           "attachments_local", "events_local", "headers_local", "files_local", "meta"]
+
+
+def cmd_drop(cl, args):
+    cluster = cl.cluster
+    if cluster is None:
+        meta = cl.meta()
+        if meta is None:
+            print("velkest-cluster: no tables in database %s" % cl.db, file=sys.stderr)
+            return 0
+        cluster = meta[1]
+    for host, port in cl.nodes(cluster):
+        for table in DROPPED:
+            cl.run("DROP TABLE IF EXISTS %s.%s" % (cl.db, table), host=host, port=port)
+    print("velkest-cluster: tables dropped from database %s on cluster %s" % (cl.db, cluster),
+          file=sys.stderr)
+    return 0
+
+
+class Loader:
+    def __init__(self, cl, tool, workdir):
+        self.cl, self.tool, self.workdir = cl, tool, workdir
+        found = cl.rows("SELECT max(file_no) FROM %s.files" % cl.db)
+        self.next_number = int(found[0][0]) + 1 if found else 1
+        self.unopened = 0
+
+    def file_row(self, number, state, arg, path, counts=(0, 0, 0, 0)):
+        line = b"\t".join([str(number).encode(), str(state).encode(), escape_tsv(arg),
+                           escape_tsv(path)] + [str(c).encode() for c in counts]) + b"\n"
+        self.cl.run("INSERT INTO %s.files FORMAT TabSeparated" % self.cl.db, data=line,
+                    settings=["insert_distributed_sync=1"])
+
+    def insert_file(self, table, path):
+        with open(path, "rb") as data:
+            if os.fstat(data.fileno()).st_size == 0:
+                return
+            done = subprocess.run(
+                self.cl.command("INSERT INTO %s.%s FORMAT TabSeparated" % (self.cl.db, table),
+                                settings=["insert_distributed_sync=1"]),
+                stdin=data, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        if done.returncode != 0:
+            raise Failure("insert into %s: %s" % (table, done.stderr.decode(errors="replace")))
+
+    def missing(self, arg, name):
+        number = self.take_number()
+        self.file_row(number, FILE_STARTED, arg, name)
+        row = subprocess.run([self.tool, "missing", str(number), name], stdout=subprocess.PIPE,
+                             check=True).stdout
+        self.cl.run("INSERT INTO %s.events FORMAT TabSeparated" % self.cl.db, data=row,
+                    settings=["insert_distributed_sync=1"])
+        self.file_row(number, FILE_COMPLETE, arg, name)
+        self.unopened += 1
+        print("velkest-cluster: Unable to open file %s (listed in %s); velkest -a passes it "
+              "over too, and the report says so" % (os.fsdecode(name), os.fsdecode(arg)),
+              file=sys.stderr)
+
+    def take_number(self):
+        number = self.next_number
+        self.next_number += 1
+        return number
+
+    def data_file(self, arg, path):
+        number = self.take_number()
+        events = os.path.join(self.workdir, "events.tsv")
+        headers = os.path.join(self.workdir, "headers.tsv")
+        for p in (events, headers):
+            open(p, "wb").close()
+        self.file_row(number, FILE_STARTED, arg, path)
+        reader = subprocess.Popen([self.tool, "rows", str(number), path, events, headers],
+                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        client = subprocess.Popen(
+            self.cl.command("INSERT INTO %s.attachments FORMAT TabSeparated" % self.cl.db,
+                            settings=["insert_distributed_sync=1"]),
+            stdin=reader.stdout, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        reader.stdout.close()
+        client_err = client.stderr.read()
+        client.wait()
+        reader_err = reader.stderr.read()
+        reader.wait()
+        counts = reader_err.strip().split(b"\n")[-1].split(b"\t")
+        nothing = reader.returncode == 0 and counts[:2] == [b"counts", b"0"]
+        if nothing and b"Code: 108." in client_err:
+            client.returncode = 0  # no attachment rows: the server refuses an empty insert
+        if reader.returncode != 0 or client.returncode != 0:
+            said = [m for m in (reader_err.decode(errors="replace").strip(),
+                                client_err.decode(errors="replace").strip()) if m]
+            raise Failure("the load of %s stopped part way (%s); its rows are partly in the "
+                          "cluster and `velkest-cluster report` refuses them: drop, set up "
+                          "and load again" % (os.fsdecode(path), "; ".join(said)))
+        self.insert_file("events", events)
+        self.insert_file("headers", headers)
+        self.file_row(number, FILE_COMPLETE, arg, path, [int(c) for c in counts[1:5]])
+        return int(counts[1])
+
+    def load(self, arg):
+        if b".ind" in arg:
+            listed = subprocess.run([self.tool, "list", arg], stdout=subprocess.PIPE,
+                                    stderr=subprocess.PIPE)
+            if listed.returncode != 0:
+                raise Failure(listed.stderr.decode(errors="replace").strip())
+            total = 0
+            for line in listed.stdout.split(b"\n"):
+                if not line:
+                    continue
+                made, name = line.split(b"\t", 1)
+                name = unescape_tsv(name)
+                if made == b"1" and os.access(name, os.R_OK) and not os.path.isdir(name):
+                    total += self.data_file(arg, name)
+                else:
+                    self.missing(arg, name)
+            return total
+        if not os.access(arg, os.R_OK) or os.path.isdir(arg):
+            raise Failure("cannot open data file %s" % os.fsdecode(arg))
+        return self.data_file(arg, arg)
+
+
+def unescape_tsv(data):
+    out = bytearray()
+    i = 0
+    table = {ord("t"): b"\t", ord("n"): b"\n", ord("r"): b"\r", ord("\\"): b"\\"}
+    while i < len(data):
+        if data[i] == 0x5C and i + 1 < len(data):
+            out += table.get(data[i + 1], bytes([data[i + 1]]))
+            i += 2
+        else:
+            out.append(data[i])
+            i += 1
+    return bytes(out)
+
+
+def cmd_load(cl, args):
+    if cl.meta() is None:
+        raise Failure("no tables in database %s: run `velkest-cluster --cluster NAME setup` "
+                      "first" % cl.db)
+    tool = tool_path()
+    with tempfile.TemporaryDirectory(prefix="velkest-cluster-") as workdir:
+        loader = Loader(cl, tool, workdir)
+        for arg in args.files:
+            count = loader.load(os.fsencode(arg))
+            print("velkest-cluster: loaded %s: %d attachments" % (arg, count), file=sys.stderr)
+    return 0
+
+
+def cmd_report(cl, args):
+    meta = cl.meta()
+    if meta is None:
+        raise Failure("no tables in database %s: run setup and load first" % cl.db)
+    sharded_by = meta[0]
+    rule = match_rule()
+    db = cl.db
+    incomplete = cl.rows("SELECT file_no, any(path) FROM %s.files GROUP BY file_no "
+                         "HAVING max(state) < %d ORDER BY file_no" % (db, FILE_COMPLETE))
+    if incomplete:
+        names = ", ".join(os.fsdecode(unescape_tsv(p)) for _, p in incomplete)
+        raise Failure("the load of %d file(s) did not complete (%s): the figures would be "
+                      "short. Drop, set up and load again." % (len(incomplete), names))
+    settings = []
+    if rule == sharded_by:
+        groups, slot_groups = "%s.groups_%s" % (db, rule), "%s.slot_groups_%s" % (db, rule)
+    else:
+        # Equal attachments of this rule may sit on different shards: the groups are
+        # merged where the query runs, spilling to disk beyond 1 GB.
+        print("velkest-cluster: the tables are sharded by the %s identity; grouping by the "
+              "%s identity merges every distinct attachment on %s" % (sharded_by, rule, cl.host),
+              file=sys.stderr)
+        first, identity = GROUPING[rule]
+        groups = ("(SELECT %s AS first_stored, count() AS copies FROM %s.attachments "
+                  "GROUP BY %s)" % (first, db, identity))
+        slot_groups = ("(SELECT slot, %s AS first_stored FROM %s.attachments GROUP BY slot, %s)"
+                       % (first, db, identity))
+        settings = ["max_bytes_before_external_group_by=1000000000"]
+    tool = tool_path()
+    limits = subprocess.run([tool, "limits"], stdout=subprocess.PIPE, check=True).stdout
+    bucket = "arrayFirstIndex(x -> x > %%s, [%s, 4294967296])" % limits.decode().strip()
+    kb = "bitShiftRight(%s, 10)"
+    with tempfile.TemporaryDirectory(prefix="velkest-cluster-") as workdir:
+        figures = os.path.join(workdir, "figures")
+        args_in_order = cl.rows("SELECT arg FROM %s.files GROUP BY arg ORDER BY min(file_no)"
+                                % db)
+        with open(figures, "wb") as out:
+            out.write(b"input\t" + b" ".join(a[0] for a in args_in_order) + b"\n")
+        queries = [
+            "SELECT 'header', fields, percent FROM %s.headers ORDER BY file_no, seq" % db,
+            "SELECT 'files', sum(broken_databases), sum(footer_errors), sum(record_errors) "
+            "FROM %s.files WHERE state = %d" % (db, FILE_COMPLETE),
+            "SELECT 'databases', countIf(analysed != 0), countIf(analysed = 0), "
+            "sumIf(size_kb, analysed != 0), sumIf(size_kb, analysed = 0) "
+            "FROM %s.events WHERE kind = 1 AND begun = 1" % db,
+            "SELECT 'attachments', count(), countIf(compression = 0), countIf(compression = 1), "
+            "countIf(compression = 2), countIf(compression = 3), sum(%s) FROM %s.attachments"
+            % (kb % "stored", db),
+            "SELECT 'groups', count(), sum(%s) FROM %s" % (kb % "first_stored", groups),
+            "SELECT 'bucket', %s AS b, count(), sum(%s) FROM %s.attachments GROUP BY b"
+            % (bucket % "stored", kb % "stored", db),
+            "SELECT 'unique_bucket', %s AS b, sum(%s) FROM %s GROUP BY b"
+            % (bucket % "first_stored", kb % "first_stored", groups),
+        ]
+        for query in queries:
+            cl.to_file(query, figures, settings=settings)
+        events = os.path.join(workdir, "events")
+        cl.to_file("SELECT kind, slot, name, size_kb, analysed FROM %s.events "
+                   "ORDER BY file_no, seq" % db, events, "wb")
+        slots = os.path.join(workdir, "slots")
+        cl.to_file("SELECT slot, count(), sum(%s) FROM %s.attachments GROUP BY slot "
+                   "ORDER BY slot" % (kb % "stored", db), slots, "wb")
+        slot_figures = os.path.join(workdir, "slot_groups")
+        cl.to_file("SELECT slot, count(), sum(%s) FROM %s GROUP BY slot ORDER BY slot"
+                   % (kb % "first_stored", slot_groups), slot_figures, "wb",
+                   settings=settings)
+        options = []
+        if args.no_histogram:
+            options.append("-Z")
+        if args.percent is not None:
+            options += ["-p", str(args.percent)]
+        sys.stdout.flush()
+        done = subprocess.run([tool, "render"] + options + [figures, events, slots, slot_figures])
+        return 0 if done.returncode == 0 else 1
+
+
+def parse(argv):
+    parser = argparse.ArgumentParser(prog="velkest-cluster", usage=USAGE, add_help=True)
+    parser.add_argument("--host", default="localhost")
+    parser.add_argument("--port", type=int, default=9000)
+    parser.add_argument("--cluster")
+    parser.add_argument("--database", default="velkest")
+    sub = parser.add_subparsers(dest="command", required=True)
+    sub.add_parser("setup")
+    sub.add_parser("drop")
+    load = sub.add_parser("load")
+    load.add_argument("files", nargs="+")
+    report = sub.add_parser("report")
+    report.add_argument("-Z", dest="no_histogram", action="store_true")
+    report.add_argument("-p", dest="percent", nargs="?", type=int, const=50)
+    return parser.parse_args(argv)
+
+
+def main(argv):
+    args = parse(argv)
+    if args.command == "report" and args.percent is not None and not 1 <= args.percent <= 100:
+        args.percent = 50  # as velkest -p takes anything else
+    try:
+        if shutil.which(os.environ.get("VELKEST_CLICKHOUSE_CLIENT", "clickhouse-client")) is None:
+            raise Failure("clickhouse-client not found (apt install clickhouse-client)")
+        cl = Cluster(args)
+        return {"setup": cmd_setup, "load": cmd_load, "report": cmd_report,
+                "drop": cmd_drop}[args.command](cl, args)
+    except Failure as failure:
+        print("velkest-cluster: %s" % failure, file=sys.stderr)
+        return 1
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
