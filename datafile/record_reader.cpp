@@ -15,12 +15,11 @@ bool isType(std::string_view field, const char* type) { return field == type; }
 int hexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
+  return -1;  // the writer's form only: lower-case
 }
 
-// The digest of an eighth ATTMT field: 64 hexadecimal characters (the line end, which
-// stays in the last field, aside). False for anything else.
+// The digest of an eighth ATTMT field: 64 lower-case hexadecimal characters (the line
+// end, which stays in the last field, aside). False for anything else.
 bool parseDigest(std::string_view field, uint8_t* digest) {
   while (!field.empty() && (field.back() == '\n' || field.back() == '\r'))
     field.remove_suffix(1);

@@ -103,28 +103,23 @@ compare "VELKEST_BUCKETS" expected.txt actual.txt
 unset VELKEST_BUCKETS
 
 # --- content identity -------------------------------------------------------------------
-# Digests make copies under other names the same attachment. Expected: velkest -a by
-# name over the same files with each identity rewritten to its digest (the name rule
-# then groups exactly as the content rule does; the digests' copies share their size).
+# Digests make copies under other names (and of other stored sizes) the same attachment;
+# a record without a digest, or with a malformed one, keeps the name identity. Expected:
+# velkest -a matching by content over the same files.
 hex() { printf '%064x' "$1"; }
 {
   echo 'DBASE*c/one.zdx*800*1'
   echo "ATTMT*10*first.pdf*9*1*70000*2*$(hex 1)"
-  echo "ATTMT*11*second.pdf*10*1*70000*2*$(hex 1)"
+  echo "ATTMT*11*second.pdf*10*1*71000*2*$(hex 1)"
   echo "ATTMT*11*second.pdf*10*1*70000*2"
   echo "ATTMT*12*bad digest.pdf*14*1*3000*0*XYZ"
   echo 'DBASE*c/two.zdx*900*1'
-  echo "ATTMT*13*third.pdf*9*4*70000*2*$(hex 1)"
+  echo "ATTMT*13*third.pdf*9*4*69000*2*$(hex 1)"
   echo "ATTMT*14*other.bin*9*5*9000*0*$(hex 2)"
   echo "ATTMT*14*other.bin*9*5*9000*0*$(hex 3)"
 } > content.csv
-awk -F'*' -v OFS='*' '
-  $1 == "ATTMT" && NF >= 8 && length($8) == 64 { $2 = 0; $3 = $8; $4 = 0; $5 = 0; NF = 7 }
-  { print }' content.csv > content-as-name.csv
 printf 'server3.csv\ncontent.csv\n' > content.ind
-printf 'server3.csv\ncontent-as-name.csv\n' > content-as-name.ind
-ZDX_LOG=- "$VELKEST" -a content-as-name.ind 2>/dev/null | sed 's/content-as-name.ind/content.ind/' \
-  > expected.txt || true
+VELKEST_MATCH=content ZDX_LOG=- "$VELKEST" -a content.ind > expected.txt 2>/dev/null || true
 export VELKEST_MATCH=content
 vc --database velkest_content --cluster pair setup 2>/dev/null
 vc --database velkest_content load content.ind 2>/dev/null || fail "content load"

@@ -220,7 +220,10 @@ bool PrintClusterReport(const ClusterReportFiles& files, const ClusterReportOpti
   ReportPrintf(run->out, "\nThe VELK Estimator analyzer encountered %d records with errors\n",
                static_cast<int>(figures->recordErrors));
   const uint16_t percent = figures->headerSeen ? figures->percent : options.percent;
-  const SummaryView view{run->settings.flags, percent, false};
+  // The summary says, as velkest's does, when duplicates were matched by content.
+  const char* match = getenv("VELKEST_MATCH");
+  const bool content = match != nullptr && strcmp(match, "content") == 0;
+  const SummaryView view{run->settings.flags, percent, false, content};
   PrintSummary(run->out, figures->totals.all, figures->totals, view);
   if (!options.noHistogram) {
     PrintSizeHistogram(run->out, figures->buckets, figures->totals.all.storedKb);
