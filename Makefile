@@ -4,8 +4,9 @@
 PACKAGES := cmake g++ make pkg-config libsqlite3-dev zlib1g-dev libgtest-dev
 # sqlite3: tests edit fixture databases with the command-line shell.
 PACKAGES += sqlite3
-# dpkg-dev: the package's library dependencies; groff-base: the manual page check.
-PACKAGES += dpkg-dev groff-base
+# dpkg-dev: the package's library dependencies; groff-base: the manual page check;
+# lintian: the package check runs Debian's package checker on the package.
+PACKAGES += dpkg-dev groff-base lintian
 # python3-jsonschema: validates the JSON report against its schema; chromium: the HTML
 # report's headless-browser test.
 PACKAGES += python3-jsonschema chromium
@@ -57,12 +58,20 @@ test-asan: build-asan
 test:
 	$(MAKE) --no-print-directory test-release test-asan WERROR=ON
 
-# A small generated server in $(DEMO_DIR), scanned as the data directory.
-demo: build
+# A small generated server in $(DEMO_DIR), scanned as the data directory; the report on
+# the console and as a web page. The build is quiet: its output is shown only when it
+# fails.
+demo:
+	@log=$$(mktemp); \
+	if ! $(MAKE) --no-print-directory build >$$log 2>&1; then \
+	  cat $$log; rm -f $$log; echo "make demo: the build failed (output above)" >&2; exit 1; \
+	fi; rm -f $$log
 	@if [ ! -d $(DEMO_DIR) ]; then \
-	  $(BUILD)/zdx gen $(DEMO_DIR) --databases 12 --attachments 400 --duplicates 30 --seed 7; \
+	  $(BUILD)/zdx gen $(DEMO_DIR) --databases 12 --attachments 400 --duplicates 30 \
+	    --seed 7 >/dev/null || exit 1; \
 	fi
-	ZDX_DATA_DIR=$(DEMO_DIR) $(BUILD)/velkest
+	@ZDX_DATA_DIR=$(DEMO_DIR) VELKEST_HTML=$(DEMO_DIR)/report.html $(BUILD)/velkest
+	@echo "The same report as a web page: $(DEMO_DIR)/report.html"
 
 # velkest, zdx, their manual pages and the README under $(PREFIX) (DESTDIR honoured).
 install: build

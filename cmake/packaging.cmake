@@ -26,10 +26,24 @@ add_custom_target(man_pages ALL DEPENDS ${velk_man_pages})
 install(FILES ${velk_man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
+# Who answers for the package: its Maintainer field and its changelog's signature.
+set(VELKEST_MAINTAINER "velkest developers <velkest@velkest.example.org>"
+    CACHE STRING "The Debian package's maintainer, as Name <address>")
+# A Debian package carries its copyright file and, being native, a gzipped changelog in
+# its documentation folder.
+configure_file(${PROJECT_SOURCE_DIR}/cmake/changelog.in ${CMAKE_BINARY_DIR}/doc/changelog @ONLY)
+set(velk_changelog ${CMAKE_BINARY_DIR}/doc/changelog.gz)
+add_custom_command(OUTPUT ${velk_changelog}
+  COMMAND gzip -9 -n -c ${CMAKE_BINARY_DIR}/doc/changelog > ${velk_changelog}
+  DEPENDS ${CMAKE_BINARY_DIR}/doc/changelog VERBATIM)
+add_custom_target(package_docs ALL DEPENDS ${velk_changelog})
+install(FILES ${velk_changelog} ${PROJECT_SOURCE_DIR}/cmake/copyright
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME velkest)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_CONTACT "velkest developers <velkest@localhost>")
+set(CPACK_PACKAGE_CONTACT "${VELKEST_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "estimate what an attachment object store would save on a ZDX server")
 set(CPACK_PACKAGE_DESCRIPTION

@@ -7,6 +7,14 @@
 
 namespace {
 
+// Reads one data file and tells the sinks when not one of its records was valid.
+void analyzeOneFile(Run& run, DataFileReader& reader, FILE* file, const char* name) {
+  const uint64_t validBefore = reader.recordsRead() - reader.recordErrors();
+  reader.AnalyzeDataFile(file);
+  if (reader.recordsRead() - reader.recordErrors() == validBefore)
+    run.sinks.noValidRecord(name);
+}
+
 uint32_t analyzeListedFiles(Run& run, DataFileReader& reader) {
   uint32_t status = 0;
   IndirectList list(run.files.analyzerInput);
@@ -24,7 +32,7 @@ uint32_t analyzeListedFiles(Run& run, DataFileReader& reader) {
       run.sinks.inputFileFailed(path);
       continue;
     }
-    reader.AnalyzeDataFile(file);
+    analyzeOneFile(run, reader, file, path);
     fclose(file);
   }
   return status;
@@ -39,7 +47,7 @@ uint32_t RunAnalysis(Run& run) {
   if (run.settings.flags & FLAG_INDIRECT) {
     status = analyzeListedFiles(run, reader);
   } else if (run.files.analyzerInput != nullptr) {
-    reader.AnalyzeDataFile(run.files.analyzerInput);
+    analyzeOneFile(run, reader, run.files.analyzerInput, run.files.analyzerPath);
   }
   run.sinks.sourceEnd(reader.recordErrors());
   return status;

@@ -30,6 +30,8 @@ class DataFileReader {
 
   // Records with errors over all files read so far.
   uint32_t recordErrors() const { return recordErrors_; }
+  // Records read (well-formed or not) over all files read so far.
+  uint64_t recordsRead() const { return recordsRead_; }
 
  private:
   struct Pending;
@@ -43,6 +45,7 @@ class DataFileReader {
   bool matchContent_;
   std::unique_ptr<char[]> block_;
   uint32_t recordErrors_ = 0;
+  uint64_t recordsRead_ = 0;
   // Only the first well-formed HEADR of the whole run is used, even over many files.
   bool headerTaken_ = false;
   // A database has begun whose end has not been told yet.
@@ -54,6 +57,7 @@ class DataFileReader {
 
 // The whole analysis run over run.files.analyzerInput (one data file, or an indirect
 // file when FLAG_INDIRECT), up to and including sourceEnd. A listed file that cannot be
-// opened is told to the sinks (inputFileFailed) and skipped. Returns the status of the
+// opened is told to the sinks (inputFileFailed) and skipped; a file read without one
+// valid record is told to them too (noValidRecord). Returns the status of the
 // last path construction (0 when none was made).
 uint32_t RunAnalysis(Run& run);

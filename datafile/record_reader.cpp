@@ -199,6 +199,7 @@ bool DataFileReader::AnalyzeDataFile(FILE* file) {
         readOther(current.text, current.length);
         break;
     }
+    ++recordsRead_;
     if (progress_ != nullptr) progress_->recordRead();
     head = (head + 1) % AHEAD;
     --queued;

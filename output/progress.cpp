@@ -43,6 +43,14 @@ std::string sizeText(long long bytes) {
   return text;
 }
 
+// Minutes and seconds, "1:08".
+std::string clockText(double seconds) {
+  unsigned whole = seconds > 0 ? static_cast<unsigned>(seconds) : 0;
+  char text[32];
+  std::snprintf(text, sizeof text, "%u:%02u", whole / 60, whole % 60);
+  return text;
+}
+
 void writeError(const std::string& text) {
   std::fwrite(text.data(), 1, text.size(), stderr);
   std::fflush(stderr);
@@ -51,9 +59,8 @@ void writeError(const std::string& text) {
 }  // namespace
 
 std::string Progress::text(double seconds) const {
-  unsigned whole = static_cast<unsigned>(seconds);
-  char elapsed[32];
-  std::snprintf(elapsed, sizeof elapsed, "%u:%02u", whole / 60, whole % 60);
+  std::string elapsedText = clockText(seconds);
+  const char* elapsed = elapsedText.c_str();
   char text[256];
   if (analysing_) {
     double rate = seconds > 0 ? records_ / seconds : 0;
@@ -72,9 +79,20 @@ std::string Progress::text(double seconds) const {
                   where.c_str(), rate, elapsed);
   } else {
     double rate = seconds > 0 ? attachments_ / seconds : 0;
-    std::snprintf(text, sizeof text,
-                  "velkest: %u databases done, %u attachments counted, %.0f attachments/s, %s",
-                  databases_, attachments_, rate, elapsed);
+    std::string done = std::to_string(databases_);
+    std::string left;
+    // A total that the walk outgrew (databases added meanwhile) is no longer shown.
+    if (databasesTotal_ > 0 && databases_ <= databasesTotal_) {
+      done += " of " + std::to_string(databasesTotal_);
+      if (databases_ > 0) {
+        double remaining = seconds * (databasesTotal_ - databases_) / databases_;
+        left = ", about " + clockText(remaining) + " left";
+      }
+    }
+    std::snprintf(
+        text, sizeof text,
+        "velkest: %s databases done, %u attachments counted, %.0f attachments/s, %s%s",
+        done.c_str(), attachments_, rate, elapsed, left.c_str());
   }
   return text;
 }

@@ -1,6 +1,7 @@
 // Progress of a long run, shown on standard error as one line redrawn in place: the
 // databases done and attachments counted (scanning), or the records read and how far
-// into the data file (analysing), with the rate and the elapsed time.
+// into the data file (analysing), with the rate and the elapsed time. When the number of
+// databases is known beforehand, the line says "N of M" and about how long is left.
 //
 // It is drawn only when standard error is a terminal and the report does not go to
 // that same terminal, so it never reaches the report, a pipe, a log or a CI console.
@@ -23,6 +24,10 @@ class Progress {
   // Clears a drawn line so that console text can follow; the next update redraws it.
   void clear();
 
+  // True when this run draws the line: only then is it worth counting the databases.
+  bool active() const { return active_; }
+  // The number of databases the run will go through, counted before it starts.
+  void databasesTotal(uint32_t total) { databasesTotal_ = total; }
   void databaseDone();
   // The data file the analyzer reads from now on (its size is shown with the position);
   // nullptr once it is read, before it is closed.
@@ -43,11 +48,12 @@ class Progress {
   std::string text(double seconds) const;
   uint32_t currentCount() const { return analysing_ ? records_ : attachments_; }
 
-  bool active_ = false;       // drawing was decided on for this run
-  uint32_t databases_ = 0;    // databases done (scanned, passed over or failed)
-  uint32_t attachments_ = 0;  // attachments counted
-  uint32_t records_ = 0;      // data-file records read
-  uint32_t nextCheck_ = 0;    // count at which the clock is looked at again
+  bool active_ = false;          // drawing was decided on for this run
+  uint32_t databases_ = 0;       // databases done (scanned, passed over or failed)
+  uint32_t databasesTotal_ = 0;  // databases of the run, 0 when not known
+  uint32_t attachments_ = 0;     // attachments counted
+  uint32_t records_ = 0;         // data-file records read
+  uint32_t nextCheck_ = 0;       // count at which the clock is looked at again
   Clock::time_point start_{};
   Clock::time_point lastDraw_{};
   bool drawnOnce_ = false;

@@ -83,6 +83,8 @@ class Sink {
   // and the end of the reading with the count of records that had errors.
   virtual void unreadableDatabaseRecord() {}
   virtual void footer(uint32_t /*errorCount*/) {}
+  // A data file was read to its end without one valid record: it is not a data file.
+  virtual void noValidRecord(const char* /*name*/) {}
   virtual void sourceEnd(uint32_t /*recordErrors*/) {}
 
   virtual void endRun(const RunEnd&) {}
@@ -145,6 +147,9 @@ class SinkList final : public Sink {
   }
   void footer(uint32_t errorCount) override {
     for (Sink* s : sinks_) s->footer(errorCount);
+  }
+  void noValidRecord(const char* name) override {
+    for (Sink* s : sinks_) s->noValidRecord(name);
   }
   void sourceEnd(uint32_t recordErrors) override {
     for (Sink* s : sinks_) s->sourceEnd(recordErrors);

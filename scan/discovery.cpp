@@ -4,8 +4,12 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
 
 #include "runtime/rt.h"
+#include "scan/database_count.h"
 #include "scan/scan_database.h"
 
 namespace {
@@ -52,6 +56,19 @@ RtStatus onDirectoryEntry(void* context, const RtSearchMatch* match) {
   return 0;
 }
 
+// The data directory as an absolute path; " " (a blank field) when it cannot be had.
+std::string DataDirectoryText() {
+  char directory[kDirectoryPathSize] = {};
+  return RtDataDirectory(directory, sizeof directory) == 0 ? std::string(directory) : " ";
+}
+
+// A file named on the command line (relative to the current directory), made absolute.
+std::string AbsolutePathText(const char* name) {
+  std::error_code ec;
+  std::filesystem::path absolute = std::filesystem::absolute(name, ec);
+  return ec ? std::string(name) : absolute.lexically_normal().string();
+}
+
 }  // namespace
 
 PathWalkResult RunPathWalk(Run& run, const char* inputPath, uint32_t* status) {
@@ -78,12 +95,19 @@ PathWalkResult RunPathWalk(Run& run, const char* inputPath, uint32_t* status) {
     sinks.inputFailed("classify", path, rt);
     return PathWalkResult::EarlyEnd;
   }
-  if (path[0] == '\0') std::snprintf(path, sizeof path, " ");
-  sinks.header(RunHeader{path, 0, run.settings.percent, run.settings.flags});
+  // The data file's header names what was scanned, so merged files trace back to their
+  // servers: the empty path is the data directory.
+  std::string scanned = path;
+  if (path[0] == '\0') {
+    std::snprintf(path, sizeof path, " ");
+    scanned = DataDirectoryText();
+  }
+  sinks.header(RunHeader{scanned.c_str(), 0, run.settings.percent, run.settings.flags});
 
   Walk walk(run);
   if (dbClass == RT_CLASS_DIRECTORY) {
     sinks.runStart(RunStart{RunMode::Directory, path, path});
+    if (run.progress.active()) run.progress.databasesTotal(CountDatabaseFiles(path));
     rt = RtSearch(directory, 0, RT_SEARCH_DIRECTORY, RT_SEARCH_DATABASE_FILES, onDirectoryEntry,
                   &walk);
     RtDbClose(directory);
@@ -97,15 +121,18 @@ PathWalkResult RunPathWalk(Run& run, const char* inputPath, uint32_t* status) {
 
   RtDbClose(directory);
   sinks.runStart(RunStart{RunMode::SingleDatabase, path, path});
+  if (run.progress.active()) run.progress.databasesTotal(1);
   *status = openAndScanDatabase(walk, path);
   return PathWalkResult::SingleDatabase;
 }
 
 uint32_t RunListWalk(Run& run) {
   run.sinks.runStart(RunStart{RunMode::List, run.files.listPath, " "});
-  run.sinks.header(RunHeader{" ", 0, run.settings.percent, run.settings.flags});
+  const std::string listPath = AbsolutePathText(run.files.listPath);
+  run.sinks.header(RunHeader{listPath.c_str(), 0, run.settings.percent, run.settings.flags});
   Walk walk(run);
   FILE* list = run.files.listFile;
+  if (run.progress.active()) run.progress.databasesTotal(CountListedDatabases(list));
   char line[TEXT_CAPACITY];
   for (;;) {
     std::memset(line, 0, sizeof line);

@@ -52,6 +52,8 @@ void PrintUsage(Run& run) {
   ReportPrintf(run.out, "\n");
 }
 
+void PrintVersion(Run& run) { ConsolePrintf(run.out, "velkest %s\n", VELKEST_VERSION_TEXT); }
+
 void PrintCompletion(Run& run) {
   if (run.files.outputFileOpened)
     ConsolePrintf(run.out, "\t\nArvene VELK Estimator Complete.\n\n");

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "datafile/analyzer.h"
 #include "datafile/writer.h"
@@ -15,6 +16,7 @@
 #include "sinks/figures_sink.h"
 #include "sinks/report_sink.h"
 #include "startup/options.h"
+#include "startup/outcome_sink.h"
 
 namespace {
 
@@ -25,6 +27,13 @@ bool closeRunFile(FILE*& file) {
   if (std::fclose(file) != 0) failed = true;
   file = nullptr;
   return failed;
+}
+
+// Lines for standard error, clear of the progress line.
+void printErrorLines(Run& run, const std::vector<std::string>& lines) {
+  if (lines.empty()) return;
+  run.progress.clear();
+  for (const std::string& line : lines) std::fprintf(stderr, "%s\n", line.c_str());
 }
 
 void finishRun(Run& run, bool dataFileFailed) {
@@ -108,12 +117,16 @@ bool runSource(Run& run, Mode mode, const ParsedInput& input, uint32_t* status) 
 uint32_t RunEstimator(Run& run, int argc, char** argv) {
   ParsedInput input;
   Parse parsed = parseOptions(run, argc, argv, input);
+  printErrorLines(run, input.notes.lines());
   std::optional<DataFileWriter> writer;
   if (run.files.dataFile != nullptr) writer.emplace(run.files.dataFile);
 
   if (parsed != Parse::Continue) {
     if (parsed == Parse::EarlyEnd) {
       run.failed = true;
+    } else if (input.version) {
+      PrintVersion(run);
+      if (writer) writer->WriteFooterRecord(0);
     } else {
       PrintUsage(run);
       if (writer) writer->WriteFooterRecord(0);
@@ -140,6 +153,8 @@ uint32_t RunEstimator(Run& run, int argc, char** argv) {
     run.sinks.add(&*dataFile);
   }
   run.sinks.add(&report);
+  OutcomeSink outcome;
+  run.sinks.add(&outcome);
   // The page and the document of the figures, when asked for.
   FiguresRequest request{settingPath("VELKEST_HTML"), settingPath("VELKEST_JSON"),
                          !writer.has_value()};
@@ -158,6 +173,8 @@ uint32_t RunEstimator(Run& run, int argc, char** argv) {
       run.failed = true;
     }
   }
+  printErrorLines(run, outcome.lines());
+  if (outcome.failed()) run.failed = true;
   run.out.progress = nullptr;
   if (!normalEnd) run.failed = true;
   finishRun(run, writer && writer->failed());

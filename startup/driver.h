@@ -16,4 +16,6 @@ uint32_t RunEstimator(Run& run, int argc, char** argv);
 // Banner, usage text and the completion line.
 void PrintBanner(Run& run);
 void PrintUsage(Run& run);
+// --version: the program's name and version on the console.
+void PrintVersion(Run& run);
 void PrintCompletion(Run& run);

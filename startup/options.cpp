@@ -2,9 +2,13 @@
 #include "startup/options.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "datafile/data_file_create.h"
+#include "datafile/input_kind.h"
 #include "datafile/record_fields.h"
 #include "datafile/writer.h"
 #include "runtime/rt.h"
@@ -53,6 +57,13 @@ class OptionParser {
   void openOutputOption(const char* word);
   void openDataFileOption();
   int takeSampling(int index, int argc, char** argv);
+  // The word after an option that names a file: said on standard error when it looks
+  // like an option itself.
+  const char* fileNameWord(char letter, const char* word) {
+    if (word[0] == '-') input_.notes.nameLooksLikeOption(letter, word);
+    return word;
+  }
+  void noteModeChoice();
 
   Run& run_;
   ParsedInput& input_;
@@ -68,17 +79,22 @@ Parse OptionParser::openInputOption(const char* word, char* fullPath, FILE*& slo
     refuseName(word);
     return Parse::EarlyEnd;
   }
-  if (analyzer && std::strstr(givenName, ".ind") != nullptr) {
-    run_.settings.flags |= FLAG_INDIRECT;
-  }
-  bool binary = analyzer && !(run_.settings.flags & FLAG_INDIRECT);
+  const AnalyzerInputKind kind =
+      analyzer ? AnalyzerInputKindOfName(givenName) : AnalyzerInputKind::DataFile;
+  const std::string earlier = slot != nullptr ? std::string(fullPath) : std::string();
   FILE* file = nullptr;
-  if (constructPath(givenName, fullPath)) file = std::fopen(fullPath, binary ? "rb" : "r");
+  if (constructPath(givenName, fullPath)) file = std::fopen(fullPath, analyzer ? "rb" : "r");
   if (file == nullptr) {
     ConsolePrintf(run_.out, "Unable to open file %s\n",
                   fullPath[0] != '\0' ? fullPath : givenName);
     return Parse::EarlyEnd;
   }
+  if (kind == AnalyzerInputKind::List ||
+      (kind == AnalyzerInputKind::ListUnlessDataRecord && !StartsWithDataRecord(file))) {
+    run_.settings.flags |= FLAG_INDIRECT;
+  }
+  if (!earlier.empty())
+    input_.notes.fileReplaced(analyzer ? 'a' : 'i', earlier.c_str(), fullPath);
   replaceFile(slot, file);
   return Parse::Continue;
 }
@@ -89,24 +105,37 @@ void OptionParser::openOutputOption(const char* word) {
     refuseName(word);
     return;
   }
+  const std::string earlier =
+      run_.files.outputFile != nullptr ? std::string(run_.files.outputPath) : std::string();
   FILE* file = nullptr;
+  errno = 0;
   if (constructPath(givenName, run_.files.outputPath))
     file = std::fopen(run_.files.outputPath, "w");
   if (file == nullptr) {
+    const int error = errno != 0 ? errno : ENAMETOOLONG;
     ConsolePrintf(run_.out, "Unable to open file %s\n", givenName);
+    // The report goes to the console, but the file asked for was never written.
+    input_.notes.outputFileFailed(givenName, error);
+    run_.failed = true;
     return;
   }
+  if (!earlier.empty()) input_.notes.fileReplaced('o', earlier.c_str(), run_.files.outputPath);
   replaceFile(run_.files.outputFile, file);
   run_.files.outputFileOpened = true;
 }
 
 void OptionParser::openDataFileOption() {
-  char name[FILE_NAME_CAPACITY];
-  MakeDataFileName(name, sizeof name);
-  FILE* file = nullptr;
-  if (constructPath(name, run_.files.dataFilePath))
-    file = std::fopen(run_.files.dataFilePath, "w");
+  if (run_.files.dataFile != nullptr) {
+    // One run writes one data file; a second -c would only leave an empty one behind.
+    input_.notes.dataFileRepeated();
+    return;
+  }
+  RtStatus status = 0;
+  FILE* file = CreateDataFile(run_.files.dataFilePath, sizeof run_.files.dataFilePath, &status);
+  input_.status = status;
   if (file == nullptr) {
+    char name[FILE_NAME_CAPACITY];
+    MakeDataFileName(name, sizeof name);
     ConsolePrintf(run_.out, "Unable to open file %s\n",
                   run_.files.dataFilePath[0] != '\0' ? run_.files.dataFilePath : name);
     // The run still reports, but the data file asked for is lost: say so in the status.
@@ -124,6 +153,7 @@ int OptionParser::takeSampling(int index, int argc, char** argv) {
   if (index + 1 < argc && argv[index + 1][0] != '-') {
     uint16_t value = static_cast<uint16_t>(ParseRecordNumber(argv[index + 1]));
     settings.percent = (value >= 1 && value <= 100) ? value : kDefaultPercent;
+    input_.notes.percentTaken(argv[index + 1], value, settings.percent);
     return 1;
   }
   return 0;
@@ -135,6 +165,8 @@ Parse OptionParser::parse(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const char* word = argv[i];
     if (word[0] != '-') {
+      if (input_.path[0] != '\0' || input_.pathTooLong)
+        input_.notes.pathReplaced(input_.path, word);
       size_t length = std::strlen(word);
       input_.pathTooLong = length > TEXT_MAX;
       std::snprintf(input_.path, sizeof input_.path, "%s", input_.pathTooLong ? "" : word);
@@ -144,21 +176,31 @@ Parse OptionParser::parse(int argc, char** argv) {
     switch (word[1]) {
       case 'a':
       case 'A':
-        if (!hasNext) break;
-        if (openInputOption(argv[++i], files.analyzerPath, files.analyzerInput, true) ==
-            Parse::EarlyEnd)
+        if (!hasNext) {
+          input_.notes.nameMissing('a');
+          break;
+        }
+        if (openInputOption(fileNameWord('a', argv[++i]), files.analyzerPath,
+                            files.analyzerInput, true) == Parse::EarlyEnd)
           return Parse::EarlyEnd;
         break;
       case 'i':
       case 'I':
-        if (!hasNext) break;
-        if (openInputOption(argv[++i], files.listPath, files.listFile, false) ==
-            Parse::EarlyEnd)
+        if (!hasNext) {
+          input_.notes.nameMissing('i');
+          break;
+        }
+        if (openInputOption(fileNameWord('i', argv[++i]), files.listPath, files.listFile,
+                            false) == Parse::EarlyEnd)
           return Parse::EarlyEnd;
         break;
       case 'o':
       case 'O':
-        if (hasNext) openOutputOption(argv[++i]);
+        if (hasNext) {
+          openOutputOption(fileNameWord('o', argv[++i]));
+        } else {
+          input_.notes.nameMissing('o');
+        }
         break;
       case 'c':
       case 'C':
@@ -177,12 +219,30 @@ Parse OptionParser::parse(int argc, char** argv) {
         break;
       case 'h':
       case 'H':
-      default:
         input_.usage = true;
+        return Parse::NormalEnd;
+      default:
+        // The two long options every user tries, as whole words.
+        if (std::strcmp(word, "--version") == 0) {
+          input_.version = true;
+        } else {
+          if (std::strcmp(word, "--help") != 0) input_.notes.unknownOption(word);
+          input_.usage = true;
+        }
         return Parse::NormalEnd;
     }
   }
+  noteModeChoice();
   return Parse::Continue;
+}
+
+// The mode is chosen by -i, then -a, then the path: say what the choice left out.
+void OptionParser::noteModeChoice() {
+  const RunFiles& files = run_.files;
+  if (files.listFile != nullptr && files.analyzerInput != nullptr)
+    input_.notes.analyzerIgnored(files.analyzerPath);
+  if (input_.path[0] != '\0' && (files.listFile != nullptr || files.analyzerInput != nullptr))
+    input_.notes.pathIgnored(input_.path, files.listFile != nullptr ? 'i' : 'a');
 }
 
 }  // namespace

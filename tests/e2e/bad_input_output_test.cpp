@@ -1,10 +1,9 @@
 // Output that cannot be written: a report file in a read-only folder, a reader that
 // has gone (`velkest | head -1`), and a data file whose disk fills during the run.
-// Lost output is said on standard error and fails the run; output that only moved
-// (the report on the console) does not.
+// Lost output is said on standard error and fails the run, also when the report only
+// moved to the console: the file asked for was never written.
 #include <gtest/gtest.h>
 
-#include <ctime>
 #include <filesystem>
 #include <string>
 
@@ -40,7 +39,10 @@ TEST_F(BadOutputTest, ReportFileInAReadOnlyFolderGoesToTheConsole) {
   TreeSnapshot before = SnapshotTree(data.path());
   RunResult r = runAs({"-Z", "-o", "out.txt"}, true);
   fs::permissions(work.path(), fs::perms::owner_all);
-  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  EXPECT_EQ(r.err,
+            "velkest: the report file out.txt could not be created (Permission denied): the "
+            "report went to standard output instead\n");
   EXPECT_EQ(r.out.rfind("Unable to open file out.txt\n", 0), 0u) << r.out;
   EXPECT_EQ(Attachments(r.out), 200);
   EXPECT_FALSE(fs::exists(work.file("out.txt")));
@@ -57,17 +59,16 @@ TEST_F(BadOutputTest, ClosedPipeFailsTheRunInsteadOfKillingIt) {
   EXPECT_EQ(r.err, "velkest: error writing to standard output: the report is incomplete\n");
 }
 
-// The data file is named by the time of the run; names for the next minutes lead to
-// /dev/full, so the disk is "full" once the first block of records is written.
+// The disk is "full" once the data file reaches 2 KB: a file-size limit, with the signal
+// that limit sends ignored, makes every write beyond it fail as a full disk does.
 TEST_F(BadOutputTest, DataFileOnAFullDiskFailsTheRunButTheReportIsWhole) {
-  std::time_t now = std::time(nullptr);
-  for (std::time_t t = now - 2; t < now + 180; ++t) {
-    char name[64];
-    std::strftime(name, sizeof name, "VELKEST_%Y-%m-%d_%H_%M_%S.csv", std::localtime(&t));
-    fs::create_symlink("/dev/full", work.file(name));
-  }
   TreeSnapshot before = SnapshotTree(data.path());
-  RunResult r = runAs({"-Z", "-c"}, false);
+  RunSpec spec;
+  spec.args = {"-c", "ulimit -f 4 && trap '' XFSZ && exec \"$0\" \"$@\"", VELKEST_BIN, "-Z",
+               "-c"};
+  spec.env = {{"ZDX_DATA_DIR", data.path().string()}, {"ZDX_LOG", "/dev/null"}};
+  spec.cwd = work.path().string();
+  RunResult r = RunProgram("/bin/sh", spec);
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_NE(r.err.find("velkest: error writing attachment data file "), std::string::npos)
       << r.err;

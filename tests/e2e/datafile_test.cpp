@@ -74,13 +74,13 @@ TEST_F(DataFileTest, SampledListRunWritesTheRecordsOfEachDatabase) {
   ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
   std::string name = findDataFile(work);
   ASSERT_FALSE(name.empty());
-  EXPECT_EQ(work.read(name),
-            "HEADR* *0*50*8\n"
-            "DBASE*mail/user1.zdx*20480*1\n"
-            "ATTMT*52437*report.pdf*10*52427*41230*2\n"
-            "ATTMT*52437*report.pdf*10*52427*41230*2\n"
-            "DBASE*mail/user2.zdx*8192*0\n"
-            "FOOTR*0\n");
+  EXPECT_EQ(work.read(name), "HEADR*" + fs::canonical(work.file("list.txt")).string() +
+                                 "*0*50*8\n"
+                                 "DBASE*mail/user1.zdx*20480*1\n"
+                                 "ATTMT*52437*report.pdf*10*52427*41230*2\n"
+                                 "ATTMT*52437*report.pdf*10*52427*41230*2\n"
+                                 "DBASE*mail/user2.zdx*8192*0\n"
+                                 "FOOTR*0\n");
   EXPECT_NE(r.out.find("Writing attachment data to file, " + name + ", for post processing\n"),
             std::string::npos);
   // Without duplicate detection the summary says so.
@@ -143,9 +143,13 @@ TEST_F(DataFileTest, IndirectFileMergesServersAndFindsCrossServerDuplicates) {
   work.write("servers.ind", name + "\nmissing.csv\n" + name + "\n\nignored.csv\n");
 
   RunResult r = run({"-a", "servers.ind", "-Z"});
-  ASSERT_EQ(r.exitCode, 0);
-  // The missing file is reported on the console and the next one read.
+  // The missing file is reported on the console and the next one read; a server is
+  // missing from the figures, which the exit status and standard error say.
+  EXPECT_EQ(r.exitCode, 1);
   EXPECT_NE(r.out.find("Unable to open file missing.csv\n"), std::string::npos);
+  EXPECT_EQ(r.err,
+            "velkest: data file missing.csv named in servers.ind could not be opened: "
+            "its databases are missing from the figures\n");
   // Both readings give rows; in the second every attachment is a duplicate of the
   // first server's, which only the run-wide figures show.
   EXPECT_NE(r.out.find("     Total Attachments found:                          10"),

@@ -68,13 +68,18 @@ dpkg-deb --contents "$DEB" | awk '{print $6}' >"$TMP/contents"
 for f in ./usr/bin/velkest ./usr/bin/zdx ./usr/bin/velkest-cluster \
          ./usr/libexec/velkest/velkest-cluster-tool ./usr/share/man/man1/velkest.1.gz \
          ./usr/share/man/man1/zdx.1.gz ./usr/share/man/man1/velkest-cluster.1.gz \
-         ./usr/share/doc/velkest/README.md; do
+         ./usr/share/doc/velkest/README.md ./usr/share/doc/velkest/copyright \
+         ./usr/share/doc/velkest/changelog.gz; do
   grep -qx "$f" "$TMP/contents" || fail "package lacks $f"
 done
 DEPENDS=$(dpkg-deb -f "$DEB" Depends)
 for lib in libsqlite3-0 zlib1g libstdc++6; do
   echo "$DEPENDS" | grep -q "$lib" || fail "package does not depend on $lib: $DEPENDS"
 done
+# Debian's package checker: no error and no warning (its informational tags are
+# listed in the README).
+lintian --fail-on error,warning "$DEB" >"$TMP/lintian" 2>&1 \
+  || { cat "$TMP/lintian" >&2; fail "lintian"; }
 dpkg-deb -x "$DEB" "$TMP/root"
 ZDX_DATA_DIR=$TMP "$TMP/root/usr/bin/velkest" -h >/dev/null 2>&1 || fail "packaged velkest"
 "$TMP/root/usr/bin/zdx" --help >/dev/null || fail "packaged zdx"

@@ -163,6 +163,8 @@ TEST_F(Progress, ScanToOutputFileShowsProgressAndChangesNothingElse) {
   ASSERT_EQ(plain.exitCode, 0);
   ASSERT_EQ(tty.exitCode, 0);
   EXPECT_NE(tty.terminal.find("databases done, "), std::string::npos) << tty.terminal;
+  // The databases were counted first: the line says how many of them.
+  EXPECT_NE(tty.terminal.find(" of 5 databases done, "), std::string::npos) << tty.terminal;
   EXPECT_NE(tty.terminal.find(" attachments counted, "), std::string::npos);
   EXPECT_NE(tty.terminal.find(" attachments/s, 0:"), std::string::npos);
   EXPECT_EQ(plain.err, "");
@@ -179,6 +181,28 @@ TEST_F(Progress, RedirectedReportShowsProgressOnTheTerminalOnly) {
   EXPECT_NE(tty.terminal.find("databases done, "), std::string::npos) << tty.terminal;
   EXPECT_EQ(Read("stdout.txt"), plain.out);
   for (const std::string& line : Screen(tty.terminal)) EXPECT_EQ(line, "");
+}
+
+// A list long enough for several redraws (each database is listed 600 times): the line
+// counts the list's databases first and, once some are done, says about how long is left.
+TEST_F(Progress, ListRunShowsHowManyOfTheListAndTheTimeLeft) {
+  std::string once;
+  for (const auto& entry :
+       std::filesystem::recursive_directory_iterator(dir_->file("server"))) {
+    if (entry.path().extension() == ".zdx")
+      once += std::filesystem::relative(entry.path(), dir_->file("server")).string() + "\n";
+  }
+  std::string list;
+  for (int i = 0; i < 600; ++i) list += once;
+  dir_->write("long-list.txt", list + "\nnot.zdx\n");
+  RunResult plain = RunPlain({"-i", "long-list.txt", "-Z", "-o", "list-report.txt"});
+  std::string plainReport = Read("list-report.txt");
+  TerminalRun tty = RunTty({"-i", "long-list.txt", "-Z", "-o", "list-report.txt"});
+  ASSERT_EQ(tty.exitCode, 0);
+  EXPECT_NE(tty.terminal.find(" of 3000 databases done, "), std::string::npos) << tty.terminal;
+  EXPECT_NE(tty.terminal.find(" left"), std::string::npos) << tty.terminal;
+  EXPECT_EQ(Read("list-report.txt"), plainReport);
+  EXPECT_EQ(Screen(tty.terminal), Screen(plain.out));
 }
 
 TEST_F(Progress, NoProgressWhereTheReportOrItsErrorsCouldHoldIt) {
