@@ -12,7 +12,9 @@ for lib in "$build"/libvelk_*.a; do
   while read -r symbol; do
     echo "mutable state in $(basename "$lib"): $(c++filt "$symbol")"
     found=1
-  done < <(objdump -t "$lib" | awk '$0 ~ /[ \t]\.(bss|data)[ \t]/ && $NF !~ /^\./ {print $NF}')
+  # Sanitizer builds add their own bookkeeping (ODR indicators, coverage counters).
+  done < <(objdump -t "$lib" | awk '$0 ~ /[ \t]\.(bss|data)[ \t]/ && $NF !~ /^\./ &&
+                                    $NF !~ /^_*(odr_asan|asan|sancov|ubsan)/ {print $NF}')
 done
 if [ "$found" -ne 0 ]; then exit 1; fi
 echo "no mutable state outside the runtime layer"
