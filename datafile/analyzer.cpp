@@ -7,12 +7,26 @@
 
 namespace {
 
-uint32_t analyzeListedFiles(Run& run, DataFileReader& reader) {
+// Reads one data file and notes how it ended when it was not read whole.
+void analyzeFile(DataFileReader& reader, FILE* file, const char* path,
+                 std::vector<IncompleteDataFile>* incomplete) {
+  bool readWhole = reader.AnalyzeDataFile(file);
+  if (reader.interrupted() || incomplete == nullptr)
+    return;  // the run as a whole says it is incomplete
+  if (!readWhole) {
+    incomplete->push_back({IncompleteDataFile::READ_ERROR, path});
+  } else if (!reader.footerSeen()) {
+    incomplete->push_back({IncompleteDataFile::NO_FOOTER, path});
+  }
+}
+
+uint32_t analyzeListedFiles(Run& run, DataFileReader& reader,
+                            std::vector<IncompleteDataFile>* incomplete) {
   uint32_t status = 0;
   IndirectList list(run.files.analyzerInput);
   char name[LISTED_NAME_CAPACITY];
   char path[FILE_NAME_CAPACITY];
-  while (list.next(name)) {
+  while (!RtInterruptRequested() && list.next(name)) {
     status = RtPathConstruct(nullptr, nullptr, name, path, sizeof path);
     if (status != 0) {
       // No path was made (the name is too long for it): name the file as listed.
@@ -24,7 +38,7 @@ uint32_t analyzeListedFiles(Run& run, DataFileReader& reader) {
       run.sinks.inputFileFailed(path);
       continue;
     }
-    reader.AnalyzeDataFile(file);
+    analyzeFile(reader, file, path, incomplete);
     fclose(file);
   }
   return status;
@@ -32,14 +46,14 @@ uint32_t analyzeListedFiles(Run& run, DataFileReader& reader) {
 
 }  // namespace
 
-uint32_t RunAnalysis(Run& run) {
+uint32_t RunAnalysis(Run& run, std::vector<IncompleteDataFile>* incomplete) {
   run.sinks.runStart(RunStart{RunMode::Analyzer, run.files.analyzerPath, ""});
   DataFileReader reader(run.sinks, &run.progress);
   uint32_t status = 0;
   if (run.settings.flags & FLAG_INDIRECT) {
-    status = analyzeListedFiles(run, reader);
+    status = analyzeListedFiles(run, reader, incomplete);
   } else if (run.files.analyzerInput != nullptr) {
-    reader.AnalyzeDataFile(run.files.analyzerInput);
+    analyzeFile(reader, run.files.analyzerInput, run.files.analyzerPath, incomplete);
   }
   run.sinks.sourceEnd(reader.recordErrors());
   return status;
