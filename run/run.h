@@ -14,7 +14,9 @@ struct Run {
   RunFiles files;
   ReportOutput out;
   Progress progress;
-  SinkList sinks;         // where the sources send what they find
-  bool failed = false;    // the exit status must say the run failed (input or output lost)
-  int interruptedBy = 0;  // the signal that ended the sources early, 0 when none did
+  SinkList sinks;       // where the sources send what they find
+  bool failed = false;  // the exit status must say the run failed (input or output lost)
+  int interruptedBy = 0;
+  bool finished = false;  // the report and the data file are closed: the run is told  // the
+                          // signal that ended the sources early, 0 when none did
 };

@@ -57,6 +57,7 @@ void finishRun(Run& run, bool dataFileFailed) {
     }
     run.failed = true;
   }
+  run.finished = true;
 }
 
 enum class Mode { List, Analyzer, Path };

@@ -24,6 +24,10 @@ void showStatusText(ReportOutput& out, const char* text) {
 // nothing more can be trusted to finish, so the run stops where it was. The report gets
 // a last line saying it is incomplete, the data file keeps no FOOTR record.
 int endOutOfMemory(Run& run) {
+  if (run.finished) {
+    std::fputs("velkest: out of memory after the run had ended\n", stderr);
+    return 1;
+  }
   run.progress.end();
   std::fputs("velkest: out of memory: the run was stopped, its report is incomplete\n", stderr);
   ReportPrintf(run.out, "\nIncomplete report: out of memory.\n");
