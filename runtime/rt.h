@@ -271,6 +271,7 @@ uint32_t RtOpenHandleCount();
 
 // Makes SIGINT and SIGTERM request the end of the run instead of killing the process
 // (the program entry calls it; in-process runs do not). Interrupted system calls resume.
+// A second signal ends the process at once, as it would without the handler.
 void RtInterruptInstall();
 // True once SIGINT or SIGTERM arrived: the sources stop at their next database or
 // record, and the run ends marked incomplete.

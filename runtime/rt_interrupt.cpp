@@ -10,7 +10,16 @@ namespace {
 // The one piece of state a signal handler may touch.
 volatile std::sig_atomic_t interruptSignal = 0;
 
-extern "C" void onInterrupt(int signal) { interruptSignal = signal; }
+// The first signal asks the run to end; a second one, while the run is still finishing
+// a long database, ends the process as the signal would have without the handler.
+extern "C" void onInterrupt(int signal) {
+  if (interruptSignal != 0) {
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+    return;
+  }
+  interruptSignal = signal;
+}
 
 }  // namespace
 
