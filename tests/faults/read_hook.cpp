@@ -8,16 +8,6 @@
 #include <climits>
 #include <cstdio>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define VELKEST_NO_READ_HOOK 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VELKEST_NO_READ_HOOK 1
-#endif
-#endif
-
-#ifndef VELKEST_NO_READ_HOOK
-
 extern "C" {
 ssize_t __read(int fd, void* buffer, size_t size);
 ssize_t __pread64(int fd, void* buffer, size_t size, off_t offset);
@@ -77,10 +67,3 @@ ssize_t pread(int fd, void* buffer, size_t size, off_t offset) {
 
 bool ReadHookAvailable() { return true; }
 void ReadHookArm(ReadFaultPlan* plan) { armed = plan; }
-
-#else
-
-bool ReadHookAvailable() { return false; }
-void ReadHookArm(ReadFaultPlan*) {}
-
-#endif

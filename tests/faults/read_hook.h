@@ -1,7 +1,7 @@
 // A test-only injector of read errors on one file: while armed, reads (read, pread) of a
 // descriptor open on `path` fail with EIO once `failAfter` bytes of it were read. It
-// replaces the C library's read and pread in the test executable and forwards to
-// glibc's own; a sanitizer build keeps the sanitizer's interceptors and has no injector.
+// replaces the C library's read and pread in the test executable (a sanitizer's own
+// interceptors of them give way to a program's definitions) and forwards to glibc's.
 #pragma once
 
 #include <cstdint>
