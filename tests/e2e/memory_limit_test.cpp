@@ -5,6 +5,7 @@
 // build: the sanitizer reserves far more address space than any such limit.)
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "tests/e2e/e2e_server.h"
@@ -37,7 +38,7 @@ TEST_F(ServerTest, MergeTooLargeForMemorySaysSoInsteadOfBeingKilled) {
 
   RunSpec spec;
   spec.cwd = work.path().string();
-  spec.env = {{"ZDX_LOG", "server.log"}};
+  spec.env = {{"ZDX_LOG", "server.log"}, {"VELKEST_JSON", "figures.json"}};
   // 40 MB of address space: the program and its buffers fit, the catalogue does not.
   spec.args = {"-c", "ulimit -v 40000 && exec \"$0\" -a big.csv -o report.txt", VELKEST_BIN};
   spec.timeoutSeconds = 120;
@@ -49,6 +50,10 @@ TEST_F(ServerTest, MergeTooLargeForMemorySaysSoInsteadOfBeingKilled) {
   const std::string last = "\nIncomplete report: memory ran out, duplicates may be missing.\n";
   ASSERT_GE(report.size(), last.size());
   EXPECT_EQ(report.substr(report.size() - last.size()), last);
+  // Nor a JSON document that would look complete.
+  EXPECT_FALSE(std::filesystem::exists(work.path() / "figures.json"));
+  EXPECT_NE(r.err.find("the HTML and JSON reports were not written"), std::string::npos)
+      << r.err;
 
   // Without the limit the same merge completes.
   RunResult whole = run({"-a", "big.csv", "-o", "whole.txt"});

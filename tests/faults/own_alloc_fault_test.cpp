@@ -208,7 +208,10 @@ TEST_F(OwnAllocFaults, EveryRefusedAllocationOfAnAnalysisIsReportedOrHarmless) {
   }
   records += "FOOTR*0\n";
   work.write("in.csv", records);
+  // The JSON document too: its figures gather memory of their own as the records come.
+  setenv("VELKEST_JSON", work.file("figures.json").c_str(), 1);
   Tally t = tryEveryAllocation(data, work, {"-Z", "-v", "-a", work.file("in.csv")});
+  unsetenv("VELKEST_JSON");
   print("analysis", t);
 }
 
