@@ -7,20 +7,29 @@
 
 namespace {
 
-// Reads one data file and tells the sinks when not one of its records was valid.
-void analyzeOneFile(Run& run, DataFileReader& reader, FILE* file, const char* name) {
+// Reads one data file; tells the sinks when not one of its records was valid, and notes
+// how it ended when it was not read whole.
+void analyzeFile(Run& run, DataFileReader& reader, FILE* file, const char* path,
+                 std::vector<IncompleteDataFile>* incomplete) {
   const uint64_t validBefore = reader.recordsRead() - reader.recordErrors();
-  reader.AnalyzeDataFile(file);
-  if (reader.recordsRead() - reader.recordErrors() == validBefore)
-    run.sinks.noValidRecord(name);
+  bool readWhole = reader.AnalyzeDataFile(file);
+  if (reader.interrupted()) return;  // the run as a whole says it is incomplete
+  if (reader.recordsRead() - reader.recordErrors() == validBefore) run.sinks.noValidRecord(path);
+  if (incomplete == nullptr) return;
+  if (!readWhole) {
+    incomplete->push_back({IncompleteDataFile::READ_ERROR, path});
+  } else if (!reader.footerSeen()) {
+    incomplete->push_back({IncompleteDataFile::NO_FOOTER, path});
+  }
 }
 
-uint32_t analyzeListedFiles(Run& run, DataFileReader& reader) {
+uint32_t analyzeListedFiles(Run& run, DataFileReader& reader,
+                            std::vector<IncompleteDataFile>* incomplete) {
   uint32_t status = 0;
   IndirectList list(run.files.analyzerInput);
   char name[LISTED_NAME_CAPACITY];
   char path[FILE_NAME_CAPACITY];
-  while (list.next(name)) {
+  while (!RtInterruptRequested() && list.next(name)) {
     status = RtPathConstruct(nullptr, nullptr, name, path, sizeof path);
     if (status != 0) {
       // No path was made (the name is too long for it): name the file as listed.
@@ -32,7 +41,7 @@ uint32_t analyzeListedFiles(Run& run, DataFileReader& reader) {
       run.sinks.inputFileFailed(path);
       continue;
     }
-    analyzeOneFile(run, reader, file, path);
+    analyzeFile(run, reader, file, path, incomplete);
     fclose(file);
   }
   return status;
@@ -40,14 +49,14 @@ uint32_t analyzeListedFiles(Run& run, DataFileReader& reader) {
 
 }  // namespace
 
-uint32_t RunAnalysis(Run& run) {
+uint32_t RunAnalysis(Run& run, std::vector<IncompleteDataFile>* incomplete) {
   run.sinks.runStart(RunStart{RunMode::Analyzer, run.files.analyzerPath, ""});
   DataFileReader reader(run.sinks, &run.progress, run.settings.matchContent);
   uint32_t status = 0;
   if (run.settings.flags & FLAG_INDIRECT) {
-    status = analyzeListedFiles(run, reader);
+    status = analyzeListedFiles(run, reader, incomplete);
   } else if (run.files.analyzerInput != nullptr) {
-    analyzeOneFile(run, reader, run.files.analyzerInput, run.files.analyzerPath);
+    analyzeFile(run, reader, run.files.analyzerInput, run.files.analyzerPath, incomplete);
   }
   run.sinks.sourceEnd(reader.recordErrors());
   return status;

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "datafile/piece_reader.h"
 #include "run/run.h"
@@ -25,8 +27,13 @@ class DataFileReader {
   // Reads one open data file to its end (the caller opens it in binary mode and closes
   // it). A database record starts a database and finishes the one before; the last
   // database is finished at the end of the file. False when the reading stopped on a
-  // read error.
+  // read error. An interrupt request (RtInterruptRequested) stops the reading before
+  // the next record; what was read is finished as at the end of the file.
   bool AnalyzeDataFile(FILE* file);
+  // The last file read held a well-formed FOOTR record: the writer got to its end.
+  bool footerSeen() const { return footerSeen_; }
+  // The last reading stopped on an interrupt request.
+  bool interrupted() const { return interrupted_; }
 
   // Records with errors over all files read so far.
   uint32_t recordErrors() const { return recordErrors_; }
@@ -50,14 +57,24 @@ class DataFileReader {
   bool headerTaken_ = false;
   // A database has begun whose end has not been told yet.
   bool databasePending_ = false;
+  bool footerSeen_ = false;
+  bool interrupted_ = false;
   // The header's fields read so far (each is kept as soon as it is read).
   char headerInput_[TEXT_CAPACITY] = {};
   uint32_t headerMinimumSize_ = 0;
 };
 
+// A data file that was not read whole: the figures hold only the part before its end.
+struct IncompleteDataFile {
+  enum Kind : uint8_t { NO_FOOTER, READ_ERROR } kind;
+  std::string path;
+};
+
 // The whole analysis run over run.files.analyzerInput (one data file, or an indirect
 // file when FLAG_INDIRECT), up to and including sourceEnd. A listed file that cannot be
 // opened is told to the sinks (inputFileFailed) and skipped; a file read without one
-// valid record is told to them too (noValidRecord). Returns the status of the
-// last path construction (0 when none was made).
-uint32_t RunAnalysis(Run& run);
+// valid record is told to them too (noValidRecord). Files that ended without their FOOTR
+// record or on a read error are added to *incomplete, when given (the driver says so).
+// An interrupt request stops the reading between records and between files. Returns
+// the status of the last path construction (0 when none was made).
+uint32_t RunAnalysis(Run& run, std::vector<IncompleteDataFile>* incomplete = nullptr);

@@ -7,6 +7,7 @@
 #include "datafile/piece_reader.h"
 #include "datafile/record_fields.h"
 #include "estimate/catalogue.h"
+#include "runtime/rt.h"
 
 namespace {
 
@@ -145,6 +146,7 @@ void DataFileReader::readFooter(FieldCursor& fields) {
     ++recordErrors_;
     return;
   }
+  footerSeen_ = true;
   sink_.footer(ParseRecordNumber(count));
 }
 
@@ -166,6 +168,8 @@ void DataFileReader::readOther(const char* text, size_t length) {
 
 bool DataFileReader::AnalyzeDataFile(FILE* file) {
   databasePending_ = false;
+  footerSeen_ = false;
+  interrupted_ = false;
   PieceReader reader(file, block_.get());
   DataPiece piece;
   if (progress_ != nullptr) progress_->dataFile(file);
@@ -185,6 +189,10 @@ bool DataFileReader::AnalyzeDataFile(FILE* file) {
       if (taken.kind == Pending::ATTACHMENT) sink_.prefetch(taken.hash, false);
     }
     if (queued == 0) break;
+    if (RtInterruptRequested()) {
+      interrupted_ = true;
+      break;
+    }
     const Pending& next = ring[(head + 1) % AHEAD];
     if (queued > 1 && next.kind == Pending::ATTACHMENT) sink_.prefetch(next.hash, true);
     Pending& current = ring[head];

@@ -16,4 +16,7 @@ struct Run {
   Progress progress;
   SinkList sinks;       // where the sources send what they find
   bool failed = false;  // the exit status must say the run failed (input or output lost)
+  int interruptedBy = 0;
+  bool finished = false;  // the report and the data file are closed: the run is told  // the
+                          // signal that ended the sources early, 0 when none did
 };

@@ -276,3 +276,15 @@ RtStatus RtObjectDigest(RtHandle db, uint32_t objectId, uint16_t compression,
 
 // Handles, formulas, notes and locked pools currently open.
 uint32_t RtOpenHandleCount();
+
+// ---- interruption ----------------------------------------------------------------------
+
+// Makes SIGINT and SIGTERM request the end of the run instead of killing the process
+// (the program entry calls it; in-process runs do not). Interrupted system calls resume.
+// A second signal ends the process at once, as it would without the handler.
+void RtInterruptInstall();
+// True once SIGINT or SIGTERM arrived: the sources stop at their next database or
+// record, and the run ends marked incomplete.
+bool RtInterruptRequested();
+// The signal that asked for the end (SIGINT, SIGTERM), or 0.
+int RtInterruptSignal();

@@ -100,4 +100,7 @@ void RtInjectFailure(const char* operation, RtStatus status) {
   if (operation && status != 0) State().injectedFailures[operation] = status;
 }
 
-void RtResetState() { rt::ResetRuntimeState(); }
+void RtResetState() {
+  rt::ResetRuntimeState();
+  RtInterruptRequest(0);
+}

@@ -1,7 +1,9 @@
 // The server log: RtLogEvent appends one time-stamped line per call.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <new>
 #include <string>
 
 #include "runtime/rt.h"
@@ -29,8 +31,9 @@ bool AppendLine(const std::string& file, const std::string& line) {
 
 }  // namespace
 
-RtStatus RtLogEvent(const char* text, void*, uint32_t status, uint32_t) {
-  if (RtStatus s = rt::TakeInjectedFailure("RtLogEvent")) return s;
+namespace {
+
+RtStatus LogEvent(const char* text, uint32_t status) {
   if (!rt::State().initialised) return RT_ERR_NOT_INITIALISED;
   if (text == nullptr) return RT_ERR_BAD_ARGUMENT;
 
@@ -49,7 +52,13 @@ RtStatus RtLogEvent(const char* text, void*, uint32_t status, uint32_t) {
     std::fputs(line.c_str(), stderr);
     return 0;
   }
-  if (setting && *setting) return AppendLine(setting, line) ? 0 : RT_ERR_LOG;
+  if (setting && *setting) {
+    errno = 0;
+    if (AppendLine(setting, line)) return 0;
+    // A log that could not be opened for want of memory is not a log that cannot be
+    // written: say what ran out.
+    return errno == ENOMEM ? RT_ERR_NO_MEMORY : RT_ERR_LOG;
+  }
 
   // Without a setting the log lives in the data directory; a read-only server must
   // still be scannable, so the line then goes to standard error.
@@ -58,4 +67,15 @@ RtStatus RtLogEvent(const char* text, void*, uint32_t status, uint32_t) {
     std::fputs(line.c_str(), stderr);
   }
   return 0;
+}
+
+}  // namespace
+
+RtStatus RtLogEvent(const char* text, void*, uint32_t status, uint32_t) {
+  if (RtStatus s = rt::TakeInjectedFailure("RtLogEvent")) return s;
+  try {
+    return LogEvent(text, status);
+  } catch (const std::bad_alloc&) {
+    return RT_ERR_NO_MEMORY;
+  }
 }

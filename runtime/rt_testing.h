@@ -12,9 +12,12 @@
 // without doing anything (RtTaskTerm: returns `status` and ends the task). Cleared by
 // RtTerm and RtResetState.
 void RtInjectFailure(const char* operation, RtStatus status);
-// Forgets every handle, pool, task and injected failure, closing open databases
-// silently, as if the runtime had never been initialised.
+// Forgets every handle, pool, task, injected failure and interrupt request, closing
+// open databases silently, as if the runtime had never been initialised.
 void RtResetState();
+// Acts as if `signal` had arrived (0 withdraws the request): in-process runs test the
+// interrupted end without sending a signal.
+void RtInterruptRequest(int signal);
 
 // Which of SQLite's allocations to refuse, and what happened. The caller owns it and
 // keeps it alive while it is in force; the counts are updated as SQLite allocates.

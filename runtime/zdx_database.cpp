@@ -118,7 +118,10 @@ RtStatus CheckFile(const std::string& path, bool* wal) {
   if (S_ISDIR(st.st_mode)) return RT_ERR_IS_DIRECTORY;
   if (!S_ISREG(st.st_mode)) return RT_ERR_NOT_ZDX;
   FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return errno == EACCES ? RT_ERR_OPEN : RT_ERR_READ;
+  if (!f) {
+    if (errno == ENOMEM) return RT_ERR_NO_MEMORY;
+    return errno == EACCES ? RT_ERR_OPEN : RT_ERR_READ;
+  }
   unsigned char header[SQLITE_HEADER_SIZE];
   size_t got = std::fread(header, 1, sizeof header, f);
   std::fclose(f);

@@ -25,6 +25,8 @@ struct Walk {
 };
 
 uint32_t openAndScanDatabase(Walk& walk, const char* path) {
+  // An interrupted walk passes over the databases left; the driver ends the run.
+  if (RtInterruptRequested()) return 0;
   uint32_t result = 0;
   RtHandle database = 0;
   RtStatus status = RtDbOpenEx(path, RT_OPEN_SCAN, &database);
@@ -134,7 +136,7 @@ uint32_t RunListWalk(Run& run) {
   FILE* list = run.files.listFile;
   if (run.progress.active()) run.progress.databasesTotal(CountListedDatabases(list));
   char line[TEXT_CAPACITY];
-  for (;;) {
+  while (!RtInterruptRequested()) {
     std::memset(line, 0, sizeof line);
     if (std::fgets(line, sizeof line, list) == nullptr) break;
     size_t length = std::strlen(line);

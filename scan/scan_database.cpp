@@ -1,5 +1,5 @@
 // The attachment scan of one database: sampling draw, note search, and every $FILE
-// attachment of the matching notes, told to the sinks as found.
+// attachment of the matching notes, told to the sinks once the search completed.
 #include "scan/scan_database.h"
 
 #include "estimate/catalogue.h"
@@ -46,7 +46,7 @@ void foundAttachment(DatabaseScan& scan, const unsigned char* value, uint32_t le
                                  &storedSize, nullptr, nullptr);
   if (status != 0) {
     // The attachment's object is missing or damaged: its size is unknown.
-    scan.run.sinks.attachmentFailed(entry.name, scan.path, status & RT_ERROR_MASK);
+    scan.found.attachmentFailed(entry.name, scan.path, status & RT_ERROR_MASK);
     return;
   }
   scan.run.progress.attachmentCounted();
@@ -62,12 +62,12 @@ void foundAttachment(DatabaseScan& scan, const unsigned char* value, uint32_t le
     status = RtObjectDigest(scan.database, descriptor.objectId, descriptor.compressionType,
                             entry.digest, &known);
     if (status != 0) {
-      scan.run.sinks.attachmentFailed(entry.name, scan.path, status & RT_ERROR_MASK);
+      scan.found.attachmentFailed(entry.name, scan.path, status & RT_ERROR_MASK);
       return;
     }
     entry.hasDigest = known;
   }
-  scan.run.sinks.attachment(AttachmentFound{entry, catalogueHash(entry)});
+  scan.found.attachment(AttachmentFound{entry, catalogueHash(entry)});
 }
 
 }  // namespace
@@ -95,7 +95,7 @@ RtStatus scanNote(void* context, const RtSearchMatch* match) {
     }
     RtNoteClose(note);
   }
-  if (walk == kDamagedNote) scan.run.sinks.noteDamaged();
+  if (walk == kDamagedNote) scan.found.noteDamaged();
   return 0;
 }
 
@@ -108,7 +108,8 @@ RtStatus scanDatabase(DatabaseScan& scan) {
     return compileError;
   }
   RtDbInfo info{};
-  RtStatus result = RtDbSize(scan.path, &info);
+  // A size that could not be read still gives the database its row, counted with errors.
+  RtStatus result = RtDbSize(scan.path, &info) & RT_ERROR_MASK;
 
   bool examine = true;
   const RunSettings& settings = scan.run.settings;
@@ -120,13 +121,14 @@ RtStatus scanDatabase(DatabaseScan& scan) {
   if (examine) {
     RtStatus search =
         RtSearch(scan.database, formula, RT_SEARCH_NOTES, RT_CLASS_DOCUMENT, scanNote, &scan);
+    if (search == 0 && scan.found.lost()) search = RT_ERR_NO_MEMORY;
     if (search != 0) {
       RtMemFree(formula);
+      scan.found.clear();
       sinks.abortDatabase(search & RT_ERROR_MASK);
       return search & RT_ERROR_MASK;
     }
-    // A size that could not be read still gives the database its row.
-    result = 0;
+    scan.found.tell(sinks, scan.path);
   }
   RtMemFree(formula);
   sinks.endDatabase(result);

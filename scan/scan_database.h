@@ -4,6 +4,7 @@
 
 #include "run/run.h"
 #include "runtime/rt.h"
+#include "scan/database_findings.h"
 #include "scan/sampling.h"
 
 // What the scan of one database needs besides the run.
@@ -12,10 +13,13 @@ struct DatabaseScan {
   SamplingGenerator& sampling;
   const char* path;  // as opened and as reported
   RtHandle database;
+  DatabaseFindings found{};  // what the search found, told once it completed
 };
 
-// Returns 0, or the status that counts the database as skipped due to an error. Leaves
-// the database open: its opener closes it.
+// Returns 0, or the status that counts the database as skipped due to an error. What
+// the search finds is told to the sinks only once it completed; a search that fails
+// aborts the database with nothing of it counted. Leaves the database open: its opener
+// closes it.
 RtStatus scanDatabase(DatabaseScan& scan);
 
 // Callback of the note search (context: the DatabaseScan); always returns 0.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <new>
 
 #include "common/version.h"
 #include "estimate/catalogue.h"
@@ -109,15 +110,35 @@ uint32_t FiguresSink::databasesOf(uint64_t hash) const {
 }
 
 void FiguresSink::attachment(const AttachmentFound& e) {
-  if (!request_.lookForDuplicates) return;
-  Spread& spread = spreadOf(e.hash);
-  if (spread.lastDatabase != databaseNumber_ && databaseNumber_ != 0) {
-    spread.lastDatabase = databaseNumber_;
-    ++spread.databases;
+  if (!request_.lookForDuplicates || outOfMemory_) return;
+  try {
+    Spread& spread = spreadOf(e.hash);
+    if (spread.lastDatabase != databaseNumber_ && databaseNumber_ != 0) {
+      spread.lastDatabase = databaseNumber_;
+      ++spread.databases;
+    }
+  } catch (const std::bad_alloc&) {
+    dropFigures();
   }
 }
 
+void FiguresSink::dropFigures() {
+  outOfMemory_ = true;
+  std::vector<Spread>().swap(spread_);
+  spreadCount_ = 0;
+  std::vector<ReportDatabase>().swap(figures_.databases);
+}
+
 void FiguresSink::endDatabase(uint16_t) {
+  if (outOfMemory_) return;
+  try {
+    addDatabaseRow();
+  } catch (const std::bad_alloc&) {
+    dropFigures();
+  }
+}
+
+void FiguresSink::addDatabaseRow() {
   const DatabaseEstimate& record = counts_.database();
   ReportDatabase row;
   row.name = record.name;
@@ -250,9 +271,23 @@ void FiguresSink::fillTopDuplicates() {
 
 void FiguresSink::endRun(const RunEnd& e) {
   if (!e.normalEnd) return;
-  fillTotals();
-  fillBuckets();
-  fillTopDuplicates();
+  if (!outOfMemory_) {
+    try {
+      fillTotals();
+      fillBuckets();
+      fillTopDuplicates();
+    } catch (const std::bad_alloc&) {
+      dropFigures();
+    }
+  }
+  // Memory ran out here or in the catalogue (duplicates missed): no page or document
+  // that would look complete.
+  if (outOfMemory_ || counts_.catalogueIncomplete()) {
+    failures_.push_back(
+        "velkest: out of memory: the HTML and JSON reports were not written, their figures "
+        "would be incomplete");
+    return;
+  }
   std::string error;
   if (!request_.jsonPath.empty() && !WriteJsonReport(figures_, request_.jsonPath, &error))
     failures_.push_back("velkest: error writing the JSON report: " + error);

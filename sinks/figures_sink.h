@@ -47,6 +47,9 @@ class FiguresSink final : public Sink {
     uint32_t databases;
   };
   Spread& spreadOf(uint64_t hash);
+  void addDatabaseRow();
+  // Memory ran out: the figures are given up (and not written), the run goes on.
+  void dropFigures();
   uint32_t databasesOf(uint64_t hash) const;
   void fillTotals();
   void fillBuckets();
@@ -63,4 +66,5 @@ class FiguresSink final : public Sink {
   std::vector<Spread> spread_;  // open addressing; hash 0 marks a free slot
   size_t spreadCount_ = 0;
   std::vector<std::string> failures_;
+  bool outOfMemory_ = false;
 };

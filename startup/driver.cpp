@@ -2,6 +2,7 @@
 // and early ends.
 #include "startup/driver.h"
 
+#include <csignal>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -64,6 +65,7 @@ void finishRun(Run& run, bool dataFileFailed) {
     }
     run.failed = true;
   }
+  run.finished = true;
 }
 
 enum class Mode { List, Analyzer, Path };
@@ -90,13 +92,14 @@ bool matchByContent() {
 }
 
 // Runs the mode's source into the sinks; false on an early end.
-bool runSource(Run& run, Mode mode, const ParsedInput& input, uint32_t* status) {
+bool runSource(Run& run, Mode mode, const ParsedInput& input, uint32_t* status,
+               std::vector<IncompleteDataFile>* incomplete) {
   switch (mode) {
     case Mode::List:
       *status = RunListWalk(run);
       return true;
     case Mode::Analyzer: {
-      uint32_t analysis = RunAnalysis(run);
+      uint32_t analysis = RunAnalysis(run, incomplete);
       if (analysis != 0) *status = analysis;
       return true;
     }
@@ -110,6 +113,46 @@ bool runSource(Run& run, Mode mode, const ParsedInput& input, uint32_t* status) 
       return RunPathWalk(run, input.path, status) != PathWalkResult::EarlyEnd;
   }
   return false;
+}
+
+const char* signalName(int signal) {
+  return signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "a signal";
+}
+
+// What the figures lack, said on standard error and, where the report would otherwise
+// look complete, as its last line. Each makes the run fail.
+void reportIncompleteness(Run& run, const std::vector<IncompleteDataFile>& incomplete,
+                          bool catalogueIncomplete, bool dataFileOpen) {
+  for (const IncompleteDataFile& file : incomplete) {
+    if (file.kind == IncompleteDataFile::READ_ERROR) {
+      std::fprintf(stderr,
+                   "velkest: error reading data file %s: the figures are for the part read "
+                   "before the error\n",
+                   file.path.c_str());
+    } else {
+      std::fprintf(stderr,
+                   "velkest: data file %s is incomplete (it ends without its FOOTR record): "
+                   "the figures are for the part read\n",
+                   file.path.c_str());
+    }
+    run.failed = true;
+  }
+  if (catalogueIncomplete) {
+    std::fprintf(stderr,
+                 "velkest: out of memory: attachments could not be catalogued, so duplicates "
+                 "may have been missed and the figures are incomplete; for more attachments "
+                 "than this machine's memory holds, see docs/scale-out.md (README: \"Beyond "
+                 "one machine\")\n");
+    ReportPrintf(run.out, "\nIncomplete report: memory ran out, duplicates may be missing.\n");
+    run.failed = true;
+  }
+  if (run.interruptedBy != 0) {
+    std::fprintf(stderr, "velkest: interrupted by %s: the report is incomplete%s\n",
+                 signalName(run.interruptedBy),
+                 dataFileOpen ? " and the data file has no FOOTR record" : "");
+    ReportPrintf(run.out, "\nIncomplete report: the run was interrupted.\n");
+    run.failed = true;
+  }
 }
 
 }  // namespace
@@ -165,8 +208,15 @@ uint32_t RunEstimator(Run& run, int argc, char** argv) {
   }
 
   uint32_t status = input.status;
-  bool normalEnd = runSource(run, mode, input, &status);
+  std::vector<IncompleteDataFile> incomplete;
+  bool normalEnd = runSource(run, mode, input, &status, &incomplete);
+  // An interrupted source ends the run early: no closing reports, no data-file footer.
+  if (RtInterruptRequested()) {
+    run.interruptedBy = RtInterruptSignal();
+    normalEnd = false;
+  }
   run.sinks.endRun(RunEnd{normalEnd});
+  reportIncompleteness(run, incomplete, counting.catalogueIncomplete(), writer.has_value());
   if (figures) {
     for (const std::string& failure : figures->failures()) {
       std::fprintf(stderr, "%s\n", failure.c_str());

@@ -1,6 +1,9 @@
 // Program entry and runtime task: runtime start-up, the server-log lines, exit status.
 #include "startup/entry.h"
 
+#include <cstdio>
+#include <new>
+
 #include "output/report_output.h"
 #include "runtime/rt.h"
 #include "startup/driver.h"
@@ -17,18 +20,29 @@ void showStatusText(ReportOutput& out, const char* text) {
   ConsolePrintf(out, "\r\n%s\r\n\r\n", text);
 }
 
-}  // namespace
-
-uint32_t EstimatorMain(void* context, Run& run, int argc, char** argv) {
-  RtStatus status = RtLogEvent("VELKEST: VELK Estimator started", context, 0, 0);
-  if (status != 0) return status;
-  uint32_t result = RunEstimator(run, argc, argv);
-  status = RtLogEvent("VELKEST: VELK Estimator shutdown", context, result, 0);
-  return status != 0 ? status : 0;
+// The program's own memory ran out (an allocation of the standard library failed):
+// nothing more can be trusted to finish, so the run stops where it was. The report gets
+// a last line saying it is incomplete, the data file keeps no FOOTR record.
+int endOutOfMemory(Run& run) {
+  if (run.finished) {
+    std::fputs("velkest: out of memory after the run had ended\n", stderr);
+    return 1;
+  }
+  run.progress.end();
+  std::fputs("velkest: out of memory: the run was stopped, its report is incomplete\n", stderr);
+  ReportPrintf(run.out, "\nIncomplete report: out of memory.\n");
+  for (FILE** file : {&run.files.outputFile, &run.files.dataFile, &run.files.analyzerInput,
+                      &run.files.listFile}) {
+    if (*file != nullptr) std::fclose(*file);
+    *file = nullptr;
+  }
+  run.out.file = nullptr;
+  std::fflush(run.out.console);
+  return 1;
 }
 
-int VelkestMain(int argc, char** argv) {
-  Run run;
+// VelkestMain up to its exit status, with the runtime up and down around the run.
+int runProgram(Run& run, int argc, char** argv) {
   char text[kTextSize + 1] = {};
 
   RtStatus status = RtInit(argc, argv);
@@ -62,5 +76,26 @@ int VelkestMain(int argc, char** argv) {
   RtArgsRelease(taskArgc, taskArgv);
   RtTerm();
   if (isFailure(result)) return -1;
+  // 128 + the signal, as a shell reports a process the signal ended.
+  if (run.interruptedBy != 0) return 128 + run.interruptedBy;
   return run.failed ? 1 : 0;
+}
+
+}  // namespace
+
+uint32_t EstimatorMain(void* context, Run& run, int argc, char** argv) {
+  RtStatus status = RtLogEvent("VELKEST: VELK Estimator started", context, 0, 0);
+  if (status != 0) return status;
+  uint32_t result = RunEstimator(run, argc, argv);
+  status = RtLogEvent("VELKEST: VELK Estimator shutdown", context, result, 0);
+  return status != 0 ? status : 0;
+}
+
+int VelkestMain(int argc, char** argv) {
+  Run run;
+  try {
+    return runProgram(run, argc, argv);
+  } catch (const std::bad_alloc&) {
+    return endOutOfMemory(run);
+  }
 }

@@ -2,9 +2,10 @@
 // server-log lines, and turns the outcome into the exit status.
 //
 // Exit status: 0 after a completed run (failed databases included); 1 when the run
-// itself failed (its input could not be opened or searched, or output could not be
-// written); the runtime's value when it cannot start; -1 when the runtime refuses the
-// task or its log lines.
+// itself failed (its input could not be opened or searched, a data file was not read
+// whole, output could not be written, memory ran out); 128 + the signal when SIGINT or
+// SIGTERM interrupted it; the runtime's value when it cannot start; -1 when the runtime
+// refuses the task or its log lines.
 #pragma once
 
 #include <cstdint>

@@ -19,6 +19,7 @@ struct DataFileCase {
   int64_t analyzed;     // DBASE records with analysed 1
   int64_t attachments;  // ATTMT records taken
   int64_t footerCount;  // FOOTR counts: "skipped due to errors"
+  bool complete;        // ends with a FOOTR record; without one the run says so and fails
 };
 
 // A literal with its NUL bytes.
@@ -43,20 +44,20 @@ const DataFileCase kCases[] = {
      "HELLO*1*2\n"                  // unknown type
      "DBASEX*db3*1*1\n"             // a type with more letters
      "ATTMT*a*b*c*d*e*f\n",         // no digits: zeros, not an error
-     8, 1, 2, 2},
+     8, 1, 2, 2, true},
     {"NulBytes",
      withNuls("DBASE*db\0x*10*1\nATTMT*14*a\0.doc*5*9*2048*1\n\0\0\0\nDBASE*db*10*1\n"), 3, 1,
-     0, 0},
+     0, 0, false},
     {"CrOnlyLineEnds",
      // One line: the DBASE record, whose last field reads as 1, and ignored extras.
-     "DBASE*db*10*1\rATTMT*14*a.doc*5*9*2048*1\rFOOTR*1\r", 0, 1, 0, 0},
+     "DBASE*db*10*1\rATTMT*14*a.doc*5*9*2048*1\rFOOTR*1\r", 0, 1, 0, 0, false},
     {"TenMegabyteLine", "DBASE*db*10*1\n" + tenMegabyteLine() + "FOOTR*0\n",
-     static_cast<int64_t>((tenMegabyteLine().size() + kPiece - 1) / kPiece), 1, 0, 0},
+     static_cast<int64_t>((tenMegabyteLine().size() + kPiece - 1) / kPiece), 1, 0, 0, true},
     {"NumbersBeyond32Bits",
      // Kept as their low 32 bits: 2^32 + 1024 KB is 1024 KB, and so on.
      "DBASE*db*4294968320*1\nATTMT*4294967310*a.doc*5*4294967305*4294969344*65539\n"
      "FOOTR*4294967299\n",
-     0, 1, 1, 3},
+     0, 1, 1, 3, true},
 };
 
 class BadDataFile : public BadInputTest, public ::testing::WithParamInterface<DataFileCase> {};
@@ -66,7 +67,9 @@ TEST_P(BadDataFile, IsReadToTheEndAndAccountedFor) {
   work.write("in.csv", c.content);
   TreeSnapshot before = SnapshotTree(work.path());
   RunResult r = runAs({"-Z", "-a", "in.csv"}, false);
-  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.exitCode, c.complete ? 0 : 1) << r.err;
+  EXPECT_EQ(r.err.find("data file in.csv is incomplete") != std::string::npos, !c.complete)
+      << r.err;
   EXPECT_NE(
       r.out.find("analyzer encountered " + std::to_string(c.errors) + " records with errors\n"),
       std::string::npos)

@@ -224,6 +224,9 @@ bool ImportMail(const std::string& source, const std::string& dataDir,
     return false;
   }
   for (const std::string& p : tree.problems) observer->Problem(p);
+  // A file that could not be read may have held mail: counted with the failed messages,
+  // so the import's status says something is missing.
+  counts->failedMessages += tree.unreadableFiles;
   std::vector<fs::path> databases;
   for (const Mailbox& m : tree.mailboxes) {
     fs::path database = fs::path(dataDir) / m.database;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -105,22 +106,33 @@ void Walk(const std::string& dir, const std::string& relative, const std::string
     if (e.directory) {
       if (maildir && (e.name == "cur" || e.name == "new" || e.name == "tmp")) continue;
       Walk(path, rel, sourceName, depth + 1, tree);
-    } else if (e.regular && !HasEmlSuffix(e.name) && StartsLikeMbox(path)) {
-      tree->mailboxes.push_back({MailboxKind::kMbox, path, rel + ".zdx"});
+    } else if (e.regular && !HasEmlSuffix(e.name)) {
+      std::string readError;
+      if (StartsLikeMbox(path, &readError)) {
+        tree->mailboxes.push_back({MailboxKind::kMbox, path, rel + ".zdx"});
+      } else if (!readError.empty()) {
+        // Not known to hold no mail: say so rather than pass over it in silence.
+        tree->problems.push_back(path + ": " + readError + "; not imported");
+        ++tree->unreadableFiles;
+      }
     }
   }
 }
 
 }  // namespace
 
-bool StartsLikeMbox(const std::string& path) {
+bool StartsLikeMbox(const std::string& path, std::string* readError) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
   struct stat st;
   char head[5] = {};
-  bool yes = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-             ::read(fd, head, sizeof head) == static_cast<ssize_t>(sizeof head) &&
-             std::memcmp(head, "From ", 5) == 0;
+  bool yes = false;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    ssize_t got = ::read(fd, head, sizeof head);
+    yes = got == static_cast<ssize_t>(sizeof head) && std::memcmp(head, "From ", 5) == 0;
+    if (got < 0 && readError != nullptr)
+      *readError = std::string("read error: ") + std::strerror(errno);
+  }
   ::close(fd);
   return yes;
 }

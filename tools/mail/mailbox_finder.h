@@ -27,6 +27,8 @@ struct Mailbox {
 struct MailboxTree {
   std::vector<Mailbox> mailboxes;
   std::vector<std::string> problems;  // "PATH: why", in the order met
+  uint64_t unreadableFiles = 0;       // files whose first bytes could not be read (named
+                                      // among the problems): mail may be missing
 };
 
 // False with a message when source cannot be read at all or is no mailbox and holds none.
@@ -37,5 +39,6 @@ bool FindMailboxes(const std::string& source, MailboxTree* tree, std::string* er
 std::vector<std::string> MailboxMessageFiles(const Mailbox& mailbox,
                                              std::vector<std::string>* problems);
 
-// Whether the file at path is a regular file whose first bytes are "From ".
-bool StartsLikeMbox(const std::string& path);
+// Whether the file at path is a regular file whose first bytes are "From ". A read that
+// fails (not one that finds the file short) puts its reason into *readError when given.
+bool StartsLikeMbox(const std::string& path, std::string* readError = nullptr);

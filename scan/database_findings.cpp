@@ -1,0 +1,85 @@
+// DatabaseFindings: the findings of one database's search, held until it completed.
+#include "scan/database_findings.h"
+
+#include <cstddef>
+#include <cstring>
+#include <new>
+#include <type_traits>
+
+namespace {
+
+// An entry is kept as its bytes before the name, the name with its terminator, and its
+// bytes after the name, so that whatever fields it has come back as they were.
+static_assert(std::is_trivially_copyable_v<AttachmentEntry>);
+constexpr size_t kNameAt = offsetof(AttachmentEntry, name);
+constexpr size_t kAfterName = kNameAt + sizeof(AttachmentEntry::name);
+constexpr size_t kTail = sizeof(AttachmentEntry) - kAfterName;
+
+}  // namespace
+
+void DatabaseFindings::attachment(const AttachmentFound& e) {
+  if (lost_) return;
+  try {
+    const char* raw = reinterpret_cast<const char*>(&e.entry);
+    size_t nameBytes = strnlen(e.entry.name, NAME_CAPACITY - 1);
+    findings_.push_back(Finding{Kind::Attachment, 0, e.hash, bytes_.size()});
+    bytes_.append(raw, kNameAt);
+    bytes_.append(e.entry.name, nameBytes);
+    bytes_.push_back('\0');
+    bytes_.append(raw + kAfterName, kTail);
+  } catch (const std::bad_alloc&) {
+    lost_ = true;
+  }
+}
+
+void DatabaseFindings::attachmentFailed(const char* name, const char*, uint16_t status) {
+  if (lost_) return;
+  try {
+    findings_.push_back(Finding{Kind::Failed, status, 0, bytes_.size()});
+    bytes_.append(name, strnlen(name, NAME_CAPACITY - 1));
+    bytes_.push_back('\0');
+  } catch (const std::bad_alloc&) {
+    lost_ = true;
+  }
+}
+
+void DatabaseFindings::noteDamaged() {
+  if (lost_) return;
+  try {
+    findings_.push_back(Finding{Kind::Damaged, 0, 0, 0});
+  } catch (const std::bad_alloc&) {
+    lost_ = true;
+  }
+}
+
+void DatabaseFindings::tell(Sink& to, const char* path) {
+  AttachmentEntry entry{};
+  char* raw = reinterpret_cast<char*>(&entry);
+  for (const Finding& f : findings_) {
+    switch (f.kind) {
+      case Kind::Attachment: {
+        const char* at = bytes_.data() + f.at;
+        std::memcpy(raw, at, kNameAt);
+        std::memset(entry.name, 0, sizeof entry.name);
+        size_t nameBytes = std::strlen(at + kNameAt);
+        std::memcpy(entry.name, at + kNameAt, nameBytes + 1);
+        std::memcpy(raw + kAfterName, at + kNameAt + nameBytes + 1, kTail);
+        to.attachment(AttachmentFound{entry, f.hash});
+        break;
+      }
+      case Kind::Failed:
+        to.attachmentFailed(bytes_.data() + f.at, path, f.status);
+        break;
+      case Kind::Damaged:
+        to.noteDamaged();
+        break;
+    }
+  }
+  clear();
+}
+
+void DatabaseFindings::clear() {
+  findings_.clear();
+  bytes_.clear();
+  lost_ = false;
+}
