@@ -14,11 +14,12 @@ void analyzeFile(Run& run, DataFileReader& reader, FILE* file, const char* path,
   const uint64_t validBefore = reader.recordsRead() - reader.recordErrors();
   bool readWhole = reader.AnalyzeDataFile(file);
   if (reader.interrupted()) return;  // the run as a whole says it is incomplete
-  if (reader.recordsRead() - reader.recordErrors() == validBefore) run.sinks.noValidRecord(path);
-  if (incomplete == nullptr) return;
   if (!readWhole) {
-    incomplete->push_back({IncompleteDataFile::READ_ERROR, path});
-  } else if (!reader.footerSeen()) {
+    if (incomplete != nullptr) incomplete->push_back({IncompleteDataFile::READ_ERROR, path});
+  } else if (reader.recordsRead() - reader.recordErrors() == validBefore) {
+    // Not a data file at all: that says more than a missing footer would.
+    run.sinks.noValidRecord(path);
+  } else if (!reader.footerSeen() && incomplete != nullptr) {
     incomplete->push_back({IncompleteDataFile::NO_FOOTER, path});
   }
 }
