@@ -17,7 +17,7 @@
 #include "sinks/figures_sink.h"
 #include "sinks/report_sink.h"
 #include "startup/options.h"
-#include "startup/outcome_sink.h"
+#include "sinks/outcome_sink.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // OutcomeSink: the standard-error lines and the failure of what a run lost or missed.
-#include "startup/outcome_sink.h"
+#include "sinks/outcome_sink.h"
 
 #include <filesystem>
 #include <string>
