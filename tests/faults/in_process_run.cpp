@@ -24,11 +24,13 @@ std::string Slurp(const std::string& path) {
 }  // namespace
 
 InProcessResult RunInProcess(const std::string& dataDir, const std::string& workDir,
-                             const std::vector<std::string>& args) {
+                             const std::vector<std::string>& args,
+                             const std::function<void(bool starting)>& around) {
   setenv("ZDX_DATA_DIR", dataDir.c_str(), 1);
   setenv("ZDX_LOG", "/dev/null", 1);
-  std::string reportPath = workDir + "/report.txt";
-  std::string consolePath = workDir + "/console.txt";
+  const std::string reportPath = workDir + "/report.txt";
+  const std::string consolePath = workDir + "/console.txt";
+  const std::string errorsPath = workDir + "/errors.txt";
   std::remove(reportPath.c_str());
   std::vector<std::string> words{"velkest", "-o", reportPath};
   words.insert(words.end(), args.begin(), args.end());
@@ -38,18 +40,30 @@ InProcessResult RunInProcess(const std::string& dataDir, const std::string& work
 
   InProcessResult result;
   std::fflush(stdout);
-  int saved = dup(STDOUT_FILENO);
+  std::fflush(stderr);
+  int savedOut = dup(STDOUT_FILENO);
+  int savedErr = dup(STDERR_FILENO);
   int console = open(consolePath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  if (saved < 0 || console < 0) return result;
+  int errors = open(errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (savedOut < 0 || savedErr < 0 || console < 0 || errors < 0) return result;
   dup2(console, STDOUT_FILENO);
+  dup2(errors, STDERR_FILENO);
   close(console);
+  close(errors);
   RtResetState();
+  if (around) around(true);
   result.status = VelkestMain(static_cast<int>(words.size()), argv.data());
+  if (around) around(false);
+  RtResetState();  // a run stopped for want of memory leaves the runtime up
   std::fflush(stdout);
-  dup2(saved, STDOUT_FILENO);
-  close(saved);
+  std::fflush(stderr);
+  dup2(savedOut, STDOUT_FILENO);
+  dup2(savedErr, STDERR_FILENO);
+  close(savedOut);
+  close(savedErr);
   result.report = Slurp(reportPath);
   result.console = Slurp(consolePath);
+  result.errors = Slurp(errorsPath);
   return result;
 }
 

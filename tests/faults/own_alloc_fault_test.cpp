@@ -7,77 +7,29 @@
 // naming the input that could not be opened) whose report does not look complete (no
 // summary, or a last line saying it is incomplete); or, when the -o file could not be
 // opened, the whole report on the console, as for any -o file that cannot be opened.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "runtime/rt_testing.h"
-#include "startup/entry.h"
+#include "tests/faults/in_process_run.h"
 #include "tests/faults/malloc_hook.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/zdx_fixture.h"
 
 namespace {
 
-struct Outcome {
-  int status = -1;
-  std::string report, console, errors;
-};
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using Outcome = InProcessResult;
 
 // velkest -o report.txt args..., in this process, under `plan` while VelkestMain runs.
 Outcome runUnder(MallocFaultPlan* plan, const TempDir& data, const TempDir& work,
                  const std::vector<std::string>& args) {
-  setenv("ZDX_DATA_DIR", data.path().c_str(), 1);
-  setenv("ZDX_LOG", "/dev/null", 1);
-  std::string reportPath = work.file("report.txt");
-  std::remove(reportPath.c_str());
-  std::vector<std::string> words{"velkest", "-o", reportPath};
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-
-  Outcome outcome;
-  std::fflush(stdout);
-  std::fflush(stderr);
-  int savedOut = dup(1), savedErr = dup(2);
-  int out = open(work.file("console.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  int err = open(work.file("errors.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  dup2(out, 1);
-  dup2(err, 2);
-  close(out);
-  close(err);
-  RtResetState();
-  MallocHookArm(plan);
-  outcome.status = VelkestMain(static_cast<int>(words.size()), argv.data());
-  MallocHookArm(nullptr);
-  RtResetState();  // a run stopped for want of memory leaves the runtime up
-  std::fflush(stdout);
-  std::fflush(stderr);
-  dup2(savedOut, 1);
-  dup2(savedErr, 2);
-  close(savedOut);
-  close(savedErr);
-  outcome.report = slurp(reportPath);
-  outcome.console = slurp(work.file("console.txt"));
-  outcome.errors = slurp(work.file("errors.txt"));
-  return outcome;
+  return RunInProcess(data.path().string(), work.path().string(), args,
+                      [plan](bool starting) { MallocHookArm(starting ? plan : nullptr); });
 }
 
 std::string lower(std::string text) {
