@@ -182,7 +182,7 @@ RtStatus RtMemFree(RtFormula formula);
 struct RtSearchMatch {
   uint32_t searchHandle;     // 0
   uint32_t matchIndex;       // 4: 0, 1, 2 ... within this search
-  uint32_t reserved8;        // 8
+  uint32_t matchCount;       // 8: directory searches: the matches the search gives in all
   uint32_t reserved12;       // 12
   uint32_t noteId;           // 16: the matching note (note searches)
   uint16_t noteClass;        // 20

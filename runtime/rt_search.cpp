@@ -41,6 +41,7 @@ RtStatus SearchDirectory(RtHandle handle, const std::string& root, RtSearchCallb
     RtSearchMatch* match = buffer.match();
     match->searchHandle = handle;
     match->matchIndex = index++;
+    match->matchCount = static_cast<uint32_t>(found.size());
     callback(context, match);
   }
   return 0;

@@ -46,6 +46,10 @@ RtStatus onDirectoryEntry(void* context, const RtSearchMatch* match) {
   Walk& walk = *static_cast<Walk*>(context);
   uint32_t found = RtSummaryValue(match->summary, "$Path", walk.path, sizeof walk.path);
   if (found == 0) return 0;
+  // The search has found every database before it hands out the first: the progress
+  // line can say "N of M" without a walk of its own.
+  if (match->matchIndex == 0 && walk.run.progress.active())
+    walk.run.progress.databasesTotal(match->matchCount);
   if (found - 1 > TEXT_MAX) {
     // Refused like a database that does not open, rather than cut into the path of some
     // other file.
@@ -109,7 +113,6 @@ PathWalkResult RunPathWalk(Run& run, const char* inputPath, uint32_t* status) {
   Walk walk(run);
   if (dbClass == RT_CLASS_DIRECTORY) {
     sinks.runStart(RunStart{RunMode::Directory, path, path});
-    if (run.progress.active()) run.progress.databasesTotal(CountDatabaseFiles(path));
     rt = RtSearch(directory, 0, RT_SEARCH_DIRECTORY, RT_SEARCH_DATABASE_FILES, onDirectoryEntry,
                   &walk);
     RtDbClose(directory);

@@ -15,9 +15,9 @@
 #include "sinks/counting_sink.h"
 #include "sinks/data_file_sink.h"
 #include "sinks/figures_sink.h"
+#include "sinks/outcome_sink.h"
 #include "sinks/report_sink.h"
 #include "startup/options.h"
-#include "sinks/outcome_sink.h"
 
 namespace {
 
@@ -216,12 +216,12 @@ uint32_t RunEstimator(Run& run, int argc, char** argv) {
     normalEnd = false;
   }
   run.sinks.endRun(RunEnd{normalEnd});
+  // The sources are done: the progress line goes before anything is said on stderr.
+  run.progress.end();
   reportIncompleteness(run, incomplete, counting.catalogueIncomplete(), writer.has_value());
-  if (figures) {
-    for (const std::string& failure : figures->failures()) {
-      std::fprintf(stderr, "%s\n", failure.c_str());
-      run.failed = true;
-    }
+  if (figures && !figures->failures().empty()) {
+    printErrorLines(run, figures->failures());
+    run.failed = true;
   }
   printErrorLines(run, outcome.lines());
   if (outcome.failed()) run.failed = true;
