@@ -21,12 +21,13 @@ SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 JOBS ?= $(shell nproc)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+TSAN_BUILD ?= build-tsan
 DEMO_DIR ?= demo
 PREFIX ?= /usr/local
 # Warnings fail the build in make test (and so in CI); a plain build only shows them.
 WERROR ?= OFF
 
-.PHONY: all deps build build-asan test test-release test-asan demo install package clean format
+.PHONY: all deps build build-asan build-tsan test test-release test-asan test-tsan demo install package clean format
 
 all: build
 
@@ -47,6 +48,10 @@ build-asan: deps
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DVELKEST_SANITIZE=ON -DVELKEST_WERROR=$(WERROR) >/dev/null
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 
+build-tsan: deps
+	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELKEST_TSAN=ON -DVELKEST_WERROR=$(WERROR) >/dev/null
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target test_threads
+
 test-release: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
@@ -54,9 +59,15 @@ test-asan: build-asan
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS)
 
-# Every test, in a normal build and again under ASan+UBSan, with warnings as errors.
+# The tests that run threads (label "threads"), under ThreadSanitizer.
+test-tsan: build-tsan
+	cd $(TSAN_BUILD) && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+	  ctest --output-on-failure -j $(JOBS) -L threads
+
+# Every test, in a normal build and again under ASan+UBSan, and the threaded ones under
+# ThreadSanitizer, with warnings as errors.
 test:
-	$(MAKE) --no-print-directory test-release test-asan WERROR=ON
+	$(MAKE) --no-print-directory test-release test-asan test-tsan WERROR=ON
 
 # A small generated server in $(DEMO_DIR), scanned as the data directory; the report on
 # the console and as a web page. The build is quiet: its output is shown only when it
@@ -88,7 +99,7 @@ format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD)
 
 # --- Reliability checks (not part of `make test`) ---
 FUZZ_BUILD ?= build-fuzz

@@ -13,6 +13,9 @@ struct RunSettings {
   uint16_t percent = 0;  // 0 without -p, else 1..100
   // VELKEST_MATCH=content: duplicates are the same bytes (SHA-256), whatever their names.
   bool matchContent = false;
+  // VELKEST_THREADS: worker threads for the scan and the merge (1: the single-threaded
+  // path). The figures, the report and the data file do not depend on it.
+  uint32_t threads = 1;
 };
 
 // The listing mode every catalogue walk is given: 3 lists the entries (-v), 2 does not.

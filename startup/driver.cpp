@@ -2,10 +2,14 @@
 // and early ends.
 #include "startup/driver.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "datafile/analyzer.h"
@@ -89,6 +93,28 @@ bool matchByContent() {
                  value.c_str());
   }
   return false;
+}
+
+// VELKEST_THREADS: how many threads the scan and the merge use; the machine's cores when
+// unset. A value that is not a whole number from 1 to MAX_THREADS is named on standard
+// error and the default kept.
+uint32_t threadCount() {
+  constexpr unsigned long MAX_THREADS = 256;
+  const unsigned cores = std::thread::hardware_concurrency();
+  const uint32_t byDefault = cores == 0 ? 1 : std::min<uint32_t>(cores, MAX_THREADS);
+  const std::string value = settingPath("VELKEST_THREADS");
+  if (value.empty()) return byDefault;
+  char* end = nullptr;
+  errno = 0;
+  const unsigned long n = std::strtoul(value.c_str(), &end, 10);
+  if (errno == 0 && *end == '\0' && value[0] >= '0' && value[0] <= '9' && n >= 1 &&
+      n <= MAX_THREADS)
+    return static_cast<uint32_t>(n);
+  std::fprintf(stderr,
+               "velkest: VELKEST_THREADS=%s is not understood (a number from 1 to %lu); "
+               "using %u\n",
+               value.c_str(), MAX_THREADS, byDefault);
+  return byDefault;
 }
 
 // Runs the mode's source into the sinks; false on an early end.
@@ -179,6 +205,7 @@ uint32_t RunEstimator(Run& run, int argc, char** argv) {
   }
 
   run.settings.matchContent = matchByContent();
+  run.settings.threads = threadCount();
   PrintBanner(run);
   run.progress.start(run.out.console, run.out.toFile());
   run.out.progress = &run.progress;
