@@ -52,7 +52,8 @@ uint32_t analyzeListedFiles(Run& run, DataFileReader& reader,
 
 uint32_t RunAnalysis(Run& run, std::vector<IncompleteDataFile>* incomplete) {
   run.sinks.runStart(RunStart{RunMode::Analyzer, run.files.analyzerPath, ""});
-  DataFileReader reader(run.sinks, &run.progress, run.settings.matchContent);
+  DataFileReader reader(run.sinks, &run.progress, run.settings.matchContent,
+                        run.settings.threads);
   uint32_t status = 0;
   if (run.settings.flags & FLAG_INDIRECT) {
     status = analyzeListedFiles(run, reader, incomplete);

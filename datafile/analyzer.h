@@ -21,8 +21,10 @@
 class DataFileReader {
  public:
   // matchContent: an ATTMT record's eighth field (a digest) is read, and its entry
-  // matches by content; otherwise the field is passed over.
-  DataFileReader(Sink& sink, Progress* progress, bool matchContent = false);
+  // matches by content; otherwise the field is passed over. threads > 1: each file is
+  // read ahead on that many threads (ReadAhead); the sinks see the same events.
+  DataFileReader(Sink& sink, Progress* progress, bool matchContent = false,
+                 uint32_t threads = 1);
 
   // Reads one open data file to its end (the caller opens it in binary mode and closes
   // it). A database record starts a database and finishes the one before; the last
@@ -42,6 +44,9 @@ class DataFileReader {
 
  private:
   struct Pending;
+  bool readInTurn(FILE* file);
+  bool readAhead(FILE* file);
+  void handle(const struct AheadRecord& record);
   void readOther(const char* text, size_t length);
   void readDatabase(class FieldCursor& fields);
   void readHeader(class FieldCursor& fields);
@@ -50,6 +55,7 @@ class DataFileReader {
   Sink& sink_;
   Progress* progress_;
   bool matchContent_;
+  uint32_t threads_;
   std::unique_ptr<char[]> block_;
   uint32_t recordErrors_ = 0;
   uint64_t recordsRead_ = 0;

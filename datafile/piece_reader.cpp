@@ -5,6 +5,11 @@
 
 PieceReader::PieceReader(FILE* file, char* block) : file_(file), block_(block) {}
 
+PieceReader::PieceReader(FILE* file, char* block, const char* read, size_t length)
+    : file_(file), block_(block), end_(length) {
+  memmove(block_, read, length);
+}
+
 bool PieceReader::next(DataPiece* piece) {
   for (;;) {
     size_t available = end_ - start_;

@@ -21,6 +21,9 @@ constexpr size_t PIECE_BLOCK_SIZE = size_t{1} << 20;
 class PieceReader {
  public:
   PieceReader(FILE* file, char* block);
+  // Starts with `length` bytes (at most PIECE_BLOCK_SIZE) already read from the file,
+  // copied into the block buffer (which may hold them already).
+  PieceReader(FILE* file, char* block, const char* read, size_t length);
   // The next piece; false at the end of the file or on a read error.
   bool next(DataPiece* piece);
   // True when the reading stopped on a read error rather than at the end of the file.

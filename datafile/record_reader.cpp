@@ -1,10 +1,14 @@
 // DataFileReader: turns the records of one attachment data file into what a scan of the
 // same databases would have told the sinks.
 #include <cstring>
+#include <exception>
+#include <optional>
 #include <string_view>
 
 #include "datafile/analyzer.h"
+#include "datafile/attachment_record.h"
 #include "datafile/piece_reader.h"
+#include "datafile/read_ahead.h"
 #include "datafile/record_fields.h"
 #include "estimate/catalogue.h"
 #include "runtime/rt.h"
@@ -12,49 +16,6 @@
 namespace {
 
 bool isType(std::string_view field, const char* type) { return field == type; }
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;  // the writer's form only: lower-case
-}
-
-// The digest of an eighth ATTMT field: 64 lower-case hexadecimal characters (the line
-// end, which stays in the last field, aside). False for anything else.
-bool parseDigest(std::string_view field, uint8_t* digest) {
-  while (!field.empty() && (field.back() == '\n' || field.back() == '\r'))
-    field.remove_suffix(1);
-  if (field.size() != 64) return false;
-  for (size_t i = 0; i < 32; ++i) {
-    const int high = hexValue(field[2 * i]);
-    const int low = hexValue(field[2 * i + 1]);
-    if (high < 0 || low < 0) return false;
-    digest[i] = static_cast<uint8_t>(high << 4 | low);
-  }
-  return true;
-}
-
-// The fields of an ATTMT record after its type; false when one is missing. With
-// matchContent, an eighth field holding a digest makes the entry match by content.
-bool parseAttachment(FieldCursor& fields, AttachmentEntry* entry, bool matchContent) {
-  std::string_view key, name, nameLength, fileSize, storedSize, compression;
-  if (!fields.next(&key) || !fields.next(&name) || !fields.next(&nameLength) ||
-      !fields.next(&fileSize) || !fields.next(&storedSize) || !fields.next(&compression)) {
-    return false;
-  }
-  entry->key = ParseRecordNumber(key);
-  CopyRecordText(name, entry->name);
-  entry->nameLength = ParseRecordNumber(nameLength);
-  entry->fileSize = ParseRecordNumber(fileSize);
-  entry->storedSize = ParseRecordNumber(storedSize);
-  entry->compressionType = static_cast<uint16_t>(ParseRecordNumber(compression));
-  entry->refCount = 0;
-  entry->hasDigest = false;
-  std::string_view digest;
-  if (matchContent && fields.next(&digest))
-    entry->hasDigest = parseDigest(digest, entry->digest);
-  return true;
-}
 
 }  // namespace
 
@@ -70,27 +31,41 @@ struct DataFileReader::Pending {
   char text[DATA_PIECE_MAX];
 
   void take(const DataPiece& piece, bool matchContent) {
-    FieldCursor fields(piece.text, piece.length);
-    std::string_view type;
-    if (fields.next(&type) && isType(type, "ATTMT")) {
-      if (parseAttachment(fields, &entry, matchContent)) {
+    switch (ParsePiece(piece.text, piece.length, matchContent, &entry)) {
+      case PieceKind::Attachment:
         kind = ATTACHMENT;
         hash = catalogueHash(entry);
-      } else {
+        return;
+      case PieceKind::BrokenAttachment:
         kind = BROKEN_ATTACHMENT;
-      }
-      return;
+        return;
+      case PieceKind::Other:
+        kind = OTHER;
+        memcpy(text, piece.text, piece.length);
+        length = piece.length;
+        return;
     }
-    kind = OTHER;
-    memcpy(text, piece.text, piece.length);
-    length = piece.length;
+  }
+
+  AheadRecord record() const {
+    AheadRecord r{};
+    r.kind = kind == ATTACHMENT          ? PieceKind::Attachment
+             : kind == BROKEN_ATTACHMENT ? PieceKind::BrokenAttachment
+                                         : PieceKind::Other;
+    r.entry = &entry;
+    r.hash = hash;
+    r.text = text;
+    r.length = length;
+    return r;
   }
 };
 
-DataFileReader::DataFileReader(Sink& sink, Progress* progress, bool matchContent)
+DataFileReader::DataFileReader(Sink& sink, Progress* progress, bool matchContent,
+                               uint32_t threads)
     : sink_(sink),
       progress_(progress),
       matchContent_(matchContent),
+      threads_(threads),
       block_(new char[PIECE_BLOCK_SIZE]) {}
 
 void DataFileReader::readDatabase(FieldCursor& fields) {
@@ -166,13 +141,26 @@ void DataFileReader::readOther(const char* text, size_t length) {
   }
 }
 
-bool DataFileReader::AnalyzeDataFile(FILE* file) {
-  databasePending_ = false;
-  footerSeen_ = false;
-  interrupted_ = false;
+void DataFileReader::handle(const AheadRecord& record) {
+  switch (record.kind) {
+    case PieceKind::Attachment:
+      sink_.attachment(
+          AttachmentFound{*record.entry, record.hash, record.lookedUp, record.runWide});
+      break;
+    case PieceKind::BrokenAttachment:
+      ++recordErrors_;
+      break;
+    case PieceKind::Other:
+      readOther(record.text, record.length);
+      break;
+  }
+  ++recordsRead_;
+  if (progress_ != nullptr) progress_->recordRead();
+}
+
+bool DataFileReader::readInTurn(FILE* file) {
   PieceReader reader(file, block_.get());
   DataPiece piece;
-  if (progress_ != nullptr) progress_->dataFile(file);
   // Up to two records are read ahead of the one handled: the catalogue slot of the
   // farther one and the entries of the nearer one are on their way meanwhile.
   constexpr size_t AHEAD = 3;
@@ -195,23 +183,38 @@ bool DataFileReader::AnalyzeDataFile(FILE* file) {
     }
     const Pending& next = ring[(head + 1) % AHEAD];
     if (queued > 1 && next.kind == Pending::ATTACHMENT) sink_.prefetch(next.hash, true);
-    Pending& current = ring[head];
-    switch (current.kind) {
-      case Pending::ATTACHMENT:
-        sink_.attachment(AttachmentFound{current.entry, current.hash});
-        break;
-      case Pending::BROKEN_ATTACHMENT:
-        ++recordErrors_;
-        break;
-      case Pending::OTHER:
-        readOther(current.text, current.length);
-        break;
-    }
-    ++recordsRead_;
-    if (progress_ != nullptr) progress_->recordRead();
+    handle(ring[head].record());
     head = (head + 1) % AHEAD;
     --queued;
   }
+  return !reader.readError();
+}
+
+bool DataFileReader::readAhead(FILE* file) {
+  std::optional<ReadAhead> ahead;
+  try {
+    ahead.emplace(file, sink_, threads_, matchContent_);
+  } catch (const std::exception&) {
+    // No memory or no threads for reading ahead: the same reading on this thread.
+    return readInTurn(file);
+  }
+  AheadRecord record;
+  while (ahead->next(&record)) {
+    if (RtInterruptRequested()) {
+      interrupted_ = true;
+      break;
+    }
+    handle(record);
+  }
+  return interrupted_ || !ahead->readError();
+}
+
+bool DataFileReader::AnalyzeDataFile(FILE* file) {
+  databasePending_ = false;
+  footerSeen_ = false;
+  interrupted_ = false;
+  if (progress_ != nullptr) progress_->dataFile(file);
+  const bool readWhole = threads_ > 1 ? readAhead(file) : readInTurn(file);
   if (progress_ != nullptr) progress_->dataFile(nullptr);
 
   if (databasePending_) {
@@ -221,5 +224,5 @@ bool DataFileReader::AnalyzeDataFile(FILE* file) {
     sink_.discardDatabase();
   }
   databasePending_ = false;
-  return !reader.readError();
+  return readWhole;
 }

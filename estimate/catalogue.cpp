@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -27,6 +28,7 @@ constexpr uint32_t UNIT_SHIFT = 2;
 constexpr uint32_t OFFSET_BITS = CHUNK_SHIFT - UNIT_SHIFT;
 constexpr uint32_t MAX_CHUNKS = (1u << (32 - OFFSET_BITS)) - 1;  // NO_ENTRY stays free
 constexpr uint32_t FIRST_SLOTS = 16;
+constexpr uint32_t FIRST_CHUNK_BYTES = 16u << 10;  // a record takes at most 316 bytes
 
 // One slot of the index: the record's reference and the low 32 bits of its hash
 // (which also give its home position, since the table never exceeds 2^32 slots).
@@ -237,8 +239,10 @@ class CatalogueIndex {
   }
 
   // Makes room for a record of `bytes` in the last chunk, starting a new one if needed.
+  // Chunks start small and double up to CHUNK_BYTES, so the many small catalogues of a
+  // run (one per database) cost little to make and to free.
   bool reserveRecord(uint32_t bytes) {
-    if (chunkCount_ > 0 && chunkUsed_[chunkCount_ - 1] + bytes <= CHUNK_BYTES) return true;
+    if (chunkCount_ > 0 && chunkUsed_[chunkCount_ - 1] + bytes <= lastChunkBytes_) return true;
     if (chunkCount_ >= MAX_CHUNKS) return false;
     if (chunkCount_ == chunkCapacity_) {
       const uint32_t next = chunkCapacity_ == 0 ? 8 : chunkCapacity_ * 2;
@@ -251,8 +255,12 @@ class CatalogueIndex {
       chunkUsed_ = grownUsed;
       chunkCapacity_ = next;
     }
-    char* fresh = static_cast<char*>(malloc(CHUNK_BYTES));
+    const uint32_t size = lastChunkBytes_ == 0            ? FIRST_CHUNK_BYTES
+                          : lastChunkBytes_ < CHUNK_BYTES ? lastChunkBytes_ * 2
+                                                          : CHUNK_BYTES;
+    char* fresh = static_cast<char*>(malloc(size));
     if (fresh == nullptr) return false;
+    lastChunkBytes_ = size;
     chunks_[chunkCount_] = fresh;
     chunkUsed_[chunkCount_] = 0;
     ++chunkCount_;
@@ -263,17 +271,103 @@ class CatalogueIndex {
   uint32_t* chunkUsed_ = nullptr;  // bytes used in each chunk
   uint32_t chunkCount_ = 0;
   uint32_t chunkCapacity_ = 0;
+  uint32_t lastChunkBytes_ = 0;  // size of the last chunk
   Slot* slots_ = nullptr;
   uint32_t mask_ = 0;
   uint32_t count_ = 0;
 };
+
+// The partitions of a split catalogue, and the order in which their first occurrences
+// were delivered (one byte each: the partition), from which the walk knows which entry
+// is newer than which.
+class CatalogueParts {
+ public:
+  explicit CatalogueParts(uint32_t count) : count_(count), parts_(new CatalogueIndex[count]) {}
+
+  uint32_t count() const { return count_; }
+  CatalogueIndex& part(uint64_t hash) { return parts_[cataloguePartition(hash, count_)]; }
+  const CatalogueIndex& part(uint64_t hash) const {
+    return parts_[cataloguePartition(hash, count_)];
+  }
+  const CatalogueIndex& at(uint32_t partition) const { return parts_[partition]; }
+  uint32_t size() const {
+    uint32_t total = 0;
+    for (uint32_t p = 0; p < count_; ++p) total += parts_[p].size();
+    return total;
+  }
+  void confirm(uint64_t hash) {
+    if (orderLost_) return;
+    try {
+      order_.push_back(static_cast<uint8_t>(cataloguePartition(hash, count_)));
+    } catch (const std::bad_alloc&) {
+      orderLost_ = true;  // the walk then lists partition by partition
+    }
+  }
+  const std::vector<uint8_t>& order() const { return order_; }
+  bool orderLost() const { return orderLost_; }
+
+ private:
+  uint32_t count_;
+  std::unique_ptr<CatalogueIndex[]> parts_;
+  std::vector<uint8_t> order_;
+  bool orderLost_ = false;
+};
+
+namespace {
+
+CatalogueResult insertInto(CatalogueIndex& index, const AttachmentEntry& entry, uint64_t hash) {
+  const uint32_t nameBytes = storedNameLength(entry);
+  if (Record* match = index.find(entry, nameBytes, hash)) {
+    match->refCount += 1;
+    return CatalogueResult::Duplicate;
+  }
+  return index.add(entry, nameBytes, hash) ? CatalogueResult::FirstSeen
+                                           : CatalogueResult::NotStored;
+}
+
+// Every record of a catalogue, oldest first; false when memory for the list is lacking.
+bool recordsInInsertionOrder(const AttachmentCatalogue& catalogue,
+                             std::vector<const Record*>& records) {
+  try {
+    if (const CatalogueIndex* index = catalogue.index.get()) {
+      records.reserve(index->size());
+      index->forEach([&](uint32_t ref) { records.push_back(&index->at(ref)); });
+      return true;
+    }
+    const CatalogueParts& parts = *catalogue.parts;
+    std::vector<std::vector<const Record*>> byPart(parts.count());
+    for (uint32_t p = 0; p < parts.count(); ++p) {
+      const CatalogueIndex& index = parts.at(p);
+      byPart[p].reserve(index.size());
+      index.forEach([&](uint32_t ref) { byPart[p].push_back(&index.at(ref)); });
+    }
+    records.reserve(parts.size());
+    std::vector<size_t> next(parts.count(), 0);
+    if (!parts.orderLost()) {
+      for (uint8_t p : parts.order()) {
+        if (next[p] < byPart[p].size()) records.push_back(byPart[p][next[p]++]);
+      }
+    }
+    // Entries never confirmed (or all of them, when the order was lost) come last.
+    for (uint32_t p = 0; p < parts.count(); ++p) {
+      for (; next[p] < byPart[p].size(); ++next[p]) records.push_back(byPart[p][next[p]]);
+    }
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+}  // namespace
 
 AttachmentCatalogue::AttachmentCatalogue() = default;
 AttachmentCatalogue::~AttachmentCatalogue() = default;
 AttachmentCatalogue::AttachmentCatalogue(AttachmentCatalogue&&) noexcept = default;
 AttachmentCatalogue& AttachmentCatalogue::operator=(AttachmentCatalogue&&) noexcept = default;
 
-uint32_t AttachmentCatalogue::size() const { return index ? index->size() : 0; }
+uint32_t AttachmentCatalogue::size() const {
+  return index ? index->size() : parts ? parts->size() : 0;
+}
 
 uint64_t catalogueHash(const AttachmentEntry& entry) {
   if (entry.hasDigest) return hashOfDigest(entry.digest);
@@ -281,51 +375,69 @@ uint64_t catalogueHash(const AttachmentEntry& entry) {
                 storedNameLength(entry));
 }
 
+bool catalogueSplit(AttachmentCatalogue& catalogue, uint32_t partitions) {
+  if (partitions < 2 || partitions > 256) return false;
+  if (catalogue.parts) return catalogue.parts->count() == partitions;
+  if (catalogue.index && catalogue.index->size() != 0) return false;
+  CatalogueParts* parts = new (std::nothrow) CatalogueParts(partitions);
+  if (parts == nullptr) return false;
+  catalogue.index.reset();
+  catalogue.parts.reset(parts);
+  return true;
+}
+
 void cataloguePrefetch(const AttachmentCatalogue& catalogue, uint64_t hash, bool entries) {
-  if (const CatalogueIndex* index = catalogue.index.get()) index->prefetch(hash, entries);
+  if (const CatalogueIndex* index = catalogue.index.get()) {
+    index->prefetch(hash, entries);
+  } else if (catalogue.parts) {
+    catalogue.parts->part(hash).prefetch(hash, entries);
+  }
 }
 
 CatalogueResult catalogueInsert(AttachmentCatalogue& catalogue, const AttachmentEntry& entry,
                                 uint64_t hash) {
-  const uint32_t nameBytes = storedNameLength(entry);
-  if (catalogue.index) {
-    if (Record* match = catalogue.index->find(entry, nameBytes, hash)) {
-      match->refCount += 1;
-      return CatalogueResult::Duplicate;
-    }
-  } else {
-    catalogue.index.reset(new (std::nothrow) CatalogueIndex);
+  if (catalogue.parts) {
+    const CatalogueResult found = insertInto(catalogue.parts->part(hash), entry, hash);
+    if (found == CatalogueResult::FirstSeen) catalogue.parts->confirm(hash);
+    return found;
   }
-  if (catalogue.index && catalogue.index->add(entry, nameBytes, hash))
-    return CatalogueResult::FirstSeen;
-  return CatalogueResult::NotStored;
+  if (!catalogue.index) {
+    catalogue.index.reset(new (std::nothrow) CatalogueIndex);
+    if (!catalogue.index) return CatalogueResult::NotStored;
+  }
+  return insertInto(*catalogue.index, entry, hash);
+}
+
+CatalogueResult catalogueInsertInPartition(AttachmentCatalogue& catalogue,
+                                           const AttachmentEntry& entry, uint64_t hash) {
+  if (!catalogue.parts) return catalogueInsert(catalogue, entry, hash);
+  return insertInto(catalogue.parts->part(hash), entry, hash);
+}
+
+void catalogueConfirmFirstSeen(AttachmentCatalogue& catalogue, uint64_t hash) {
+  if (catalogue.parts) catalogue.parts->confirm(hash);
 }
 
 void catalogueWalk(const AttachmentCatalogue& catalogue, uint32_t mode,
                    const CatalogueVisitor& visit) {
   // Only a verbose listing prints anything, so other walks have nothing to do.
   if ((mode & 1u) == 0 || !visit) return;
-  const CatalogueIndex* index = catalogue.index.get();
-  if (index == nullptr || index->size() == 0) return;
-  const uint32_t count = index->size();
+  if (catalogue.size() == 0) return;
 
-  // One sort key per record: key ascending, then insertion number descending (the
-  // newest of equal keys first); and each record's reference by insertion number.
-  uint64_t* order = static_cast<uint64_t*>(malloc(sizeof(uint64_t) * count));
-  uint32_t* refs = static_cast<uint32_t*>(malloc(sizeof(uint32_t) * count));
-  const bool sorted = order != nullptr && refs != nullptr;
-  if (sorted) {
-    uint32_t i = 0;
-    index->forEach([&](uint32_t ref) {
-      order[i] = (static_cast<uint64_t>(index->at(ref).key) << 32) | (NO_ENTRY - i);
-      refs[i++] = ref;
-    });
+  // Each record by insertion number, and one sort key per record: key ascending, then
+  // insertion number descending (the newest of equal keys first).
+  std::vector<const Record*> records;
+  const bool listed = recordsInInsertionOrder(catalogue, records);
+  const uint32_t count = static_cast<uint32_t>(records.size());
+  uint64_t* order = listed ? static_cast<uint64_t*>(malloc(sizeof(uint64_t) * count)) : nullptr;
+  if (order != nullptr) {
+    for (uint32_t i = 0; i < count; ++i)
+      order[i] = (static_cast<uint64_t>(records[i]->key) << 32) | (NO_ENTRY - i);
     std::sort(order, order + count);
   }
 
   AttachmentEntry view;
-  auto show = [&](uint32_t ref) {
-    const Record& r = index->at(ref);
+  auto show = [&](const Record& r) {
     view.key = r.key;
     memcpy(view.name, CatalogueIndex::nameOf(r), r.nameBytes);
     view.name[r.nameBytes] = '\0';
@@ -338,16 +450,27 @@ void catalogueWalk(const AttachmentCatalogue& catalogue, uint32_t mode,
     if (view.hasDigest) memcpy(view.digest, CatalogueIndex::digestOf(r), 32);
     visit(view);
   };
-  if (sorted) {
+  if (order != nullptr) {
     for (uint32_t n = 0; n < count; ++n) {
-      show(refs[NO_ENTRY - static_cast<uint32_t>(order[n] & NO_ENTRY)]);
+      show(*records[NO_ENTRY - static_cast<uint32_t>(order[n] & NO_ENTRY)]);
     }
+  } else if (listed) {
+    for (const Record* r : records) show(*r);
   } else {
     // Without memory for the order, every entry is still listed, in insertion order.
-    index->forEach(show);
+    if (catalogue.index) {
+      catalogue.index->forEach([&](uint32_t ref) { show(catalogue.index->at(ref)); });
+    } else {
+      for (uint32_t p = 0; p < catalogue.parts->count(); ++p) {
+        const CatalogueIndex& index = catalogue.parts->at(p);
+        index.forEach([&](uint32_t ref) { show(index.at(ref)); });
+      }
+    }
   }
   free(order);
-  free(refs);
 }
 
-void catalogueRelease(AttachmentCatalogue& catalogue) { catalogue.index.reset(); }
+void catalogueRelease(AttachmentCatalogue& catalogue) {
+  catalogue.index.reset();
+  catalogue.parts.reset();
+}

@@ -9,6 +9,13 @@
 // whatever the arrival order (a hash index); a distinct attachment costs its fixed
 // fields plus its name's length. The walk visits entries in ascending key order, and
 // among equal keys the most recently inserted first.
+//
+// A catalogue may be split into partitions by hash (catalogueSplit), so that several
+// threads can look entries up at once, each in a partition of its own, without a lock:
+// an entry's duplicates always fall into its own partition, so each partition, seeing
+// its entries in the order they come, decides exactly what one whole catalogue would.
+// The order of first occurrences across partitions, which the walk needs, is then told
+// by whoever delivers the entries in order (catalogueConfirmFirstSeen).
 #pragma once
 
 #include <cstdint>
@@ -18,9 +25,11 @@
 #include "estimate/attachment_entry.h"
 
 class CatalogueIndex;  // defined in catalogue.cpp
+class CatalogueParts;  // defined in catalogue.cpp
 
 struct AttachmentCatalogue {
-  std::unique_ptr<CatalogueIndex> index;  // null while empty
+  std::unique_ptr<CatalogueIndex> index;  // null while empty or split
+  std::unique_ptr<CatalogueParts> parts;  // the partitions of a split catalogue
   AttachmentCatalogue();
   ~AttachmentCatalogue();
   AttachmentCatalogue(AttachmentCatalogue&&) noexcept;
@@ -41,6 +50,24 @@ uint64_t catalogueHash(const AttachmentEntry& entry);
 CatalogueResult catalogueInsert(AttachmentCatalogue& catalogue, const AttachmentEntry& entry,
                                 uint64_t hash);
 
+// Splits an empty catalogue into `partitions` (2 to 256) partitions; false when the
+// catalogue is not empty, already split another way, or memory is lacking (it stays as
+// it was). Splitting it the same way again is a no-op that returns true.
+bool catalogueSplit(AttachmentCatalogue& catalogue, uint32_t partitions);
+// The partition of a hash among `partitions`.
+inline uint32_t cataloguePartition(uint64_t hash, uint32_t partitions) {
+  return static_cast<uint32_t>(((hash >> 32) * partitions) >> 32);
+}
+// The insertion of a split catalogue's lookahead: looks the entry up (and stores a new
+// one) in its own partition only. Calls for different partitions may run at once on
+// different threads; calls for one partition must come in the order of the entries.
+// The walk learns of a first occurrence only from catalogueConfirmFirstSeen.
+CatalogueResult catalogueInsertInPartition(AttachmentCatalogue& catalogue,
+                                           const AttachmentEntry& entry, uint64_t hash);
+// Says, in the order the entries are delivered, that the entry with this hash was a
+// first occurrence found by catalogueInsertInPartition (one call for each).
+void catalogueConfirmFirstSeen(AttachmentCatalogue& catalogue, uint64_t hash);
+
 // A hint that an entry with this hash will be inserted soon: asks the memory system for
 // the place in the index where it would be looked up (`entries` false), or, a little
 // later, for the catalogued entries found there (`entries` true). Changes nothing; a
@@ -52,7 +79,8 @@ void cataloguePrefetch(const AttachmentCatalogue& catalogue, uint64_t hash, bool
 using CatalogueVisitor = std::function<void(const AttachmentEntry& entry)>;
 // Visits the entries in catalogue order, but only when mode has its lowest bit set (the
 // verbose listing, mode 3); any other mode visits nothing at all. Should memory for the
-// ordering be lacking, every entry is still visited, in insertion order.
+// ordering be lacking, every entry is still visited, in insertion order. Entries of a
+// split catalogue whose first occurrence was not confirmed come after the others.
 void catalogueWalk(const AttachmentCatalogue& catalogue, uint32_t mode,
                    const CatalogueVisitor& visit);
 // Frees every entry; the catalogue is empty afterwards. Releasing an empty one is a

@@ -110,10 +110,20 @@ void countBucket(SizeBucketTable& buckets, uint32_t storedSize, bool firstOccurr
 CatalogueResult countAttachment(DatabaseEstimate& record, const AttachmentEntry& entry,
                                 uint64_t hash, uint32_t minObjectSize,
                                 SizeBucketTable* buckets) {
+  if (entry.storedSize < minObjectSize) {
+    countRuleA(record, entry);
+    return CatalogueResult::FirstSeen;
+  }
+  return countLookedUp(record, entry, catalogueInsert(record.catalogue, entry, hash),
+                       minObjectSize, buckets);
+}
+
+CatalogueResult countLookedUp(DatabaseEstimate& record, const AttachmentEntry& entry,
+                              CatalogueResult found, uint32_t minObjectSize,
+                              SizeBucketTable* buckets) {
   const uint32_t storedSize = entry.storedSize;
   countRuleA(record, entry);
   if (storedSize < minObjectSize) return CatalogueResult::FirstSeen;
-  const CatalogueResult found = catalogueInsert(record.catalogue, entry, hash);
   const bool first = found != CatalogueResult::Duplicate;
   // An entry that could not be catalogued still counts as a first occurrence; a later
   // copy of it then counts as new again.

@@ -99,6 +99,11 @@ void countBucket(SizeBucketTable& buckets, uint32_t storedSize, bool firstOccurr
 CatalogueResult countAttachment(DatabaseEstimate& record, const AttachmentEntry& entry,
                                 uint64_t hash, uint32_t minObjectSize,
                                 SizeBucketTable* buckets);
+// The same rules for an attachment whose catalogue lookup was made beforehand (found is
+// what catalogueInsert said of it then); returns found for a store candidate.
+CatalogueResult countLookedUp(DatabaseEstimate& record, const AttachmentEntry& entry,
+                              CatalogueResult found, uint32_t minObjectSize,
+                              SizeBucketTable* buckets);
 // The same rules when duplicates are not looked for (the data file is being written,
 // and an analysis of it will find them): every candidate is a first occurrence.
 void countAttachmentUncatalogued(DatabaseEstimate& record, const AttachmentEntry& entry,

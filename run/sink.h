@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "estimate/attachment_entry.h"
+#include "estimate/catalogue.h"
 
 enum class RunMode : uint8_t { Directory, SingleDatabase, List, Analyzer };
 
@@ -49,6 +50,10 @@ struct DatabaseFound {
 struct AttachmentFound {
   const AttachmentEntry& entry;
   uint64_t hash;  // catalogueHash(entry)
+  // The run-wide lookup made for this attachment ahead of its turn (see lookUp), when
+  // the source had one made.
+  bool lookedUp = false;
+  CatalogueResult runWide = CatalogueResult::FirstSeen;
 };
 
 struct RunEnd {
@@ -91,6 +96,19 @@ class Sink {
 
   // A hint that an attachment with this hash comes soon (see cataloguePrefetch).
   virtual void prefetch(uint64_t /*hash*/, bool /*entries*/) {}
+
+  // Lookups ahead of delivery, for sources that read on several threads. A sink that
+  // keeps the run-wide catalogue may accept to have its run-wide duplicate lookups made
+  // by the source's threads before the attachments are delivered, split into
+  // `partitions` partitions by hash (cataloguePartition): lookUp is then called on
+  // several threads at once, but for each partition from one thread at a time and in
+  // the order of the attachments; it touches nothing but that partition. The
+  // attachment event that follows, in order on the delivering thread, carries the
+  // result. Only one sink of a list takes lookups.
+  virtual bool acceptLookups(uint32_t /*partitions*/) { return false; }
+  virtual CatalogueResult lookUp(const AttachmentEntry& /*entry*/, uint64_t /*hash*/) {
+    return CatalogueResult::FirstSeen;
+  }
 
   // Whether the sink does anything with attachments and with prefetch hints. A run may
   // hand on tens of millions of each, so the list passes them only to sinks that do.
@@ -161,9 +179,23 @@ class SinkList final : public Sink {
     for (Sink* s : prefetchSinks_) s->prefetch(hash, entries);
   }
   bool takesPrefetch() const override { return !prefetchSinks_.empty(); }
+  bool acceptLookups(uint32_t partitions) override {
+    lookupSink_ = nullptr;
+    for (Sink* s : attachmentSinks_) {
+      if (s->acceptLookups(partitions)) {
+        lookupSink_ = s;
+        return true;
+      }
+    }
+    return false;
+  }
+  CatalogueResult lookUp(const AttachmentEntry& entry, uint64_t hash) override {
+    return lookupSink_->lookUp(entry, hash);
+  }
 
  private:
   std::vector<Sink*> sinks_;
   std::vector<Sink*> attachmentSinks_;
   std::vector<Sink*> prefetchSinks_;
+  Sink* lookupSink_ = nullptr;  // the sink that accepted lookups, if any
 };

@@ -58,8 +58,14 @@ void CountingSink::attachment(const AttachmentFound& e) {
     return;
   }
   // Run-wide first: duplicates across every database, and the buckets.
-  CatalogueResult run =
-      countAttachment(totals_.all, e.entry, e.hash, totals_.minObjectSize, &buckets_);
+  CatalogueResult run;
+  if (e.lookedUp) {
+    run = countLookedUp(totals_.all, e.entry, e.runWide, totals_.minObjectSize, &buckets_);
+    if (e.runWide == CatalogueResult::FirstSeen && e.entry.storedSize >= totals_.minObjectSize)
+      catalogueConfirmFirstSeen(totals_.all.catalogue, e.hash);
+  } else {
+    run = countAttachment(totals_.all, e.entry, e.hash, totals_.minObjectSize, &buckets_);
+  }
   CatalogueResult own =
       countAttachment(database_, e.entry, e.hash, totals_.minObjectSize, nullptr);
   if (run == CatalogueResult::NotStored || own == CatalogueResult::NotStored)
@@ -93,6 +99,16 @@ void CountingSink::unreadableDatabaseRecord() { ++totals_.consideredDatabases; }
 void CountingSink::footer(uint32_t errorCount) { totals_.errorCount += errorCount; }
 
 void CountingSink::endRun(const RunEnd&) { catalogueRelease(totals_.all.catalogue); }
+
+bool CountingSink::acceptLookups(uint32_t partitions) {
+  return lookForDuplicates_ && catalogueSplit(totals_.all.catalogue, partitions);
+}
+
+CatalogueResult CountingSink::lookUp(const AttachmentEntry& entry, uint64_t hash) {
+  // Only store candidates are catalogued; the counting rules pass the others over.
+  if (entry.storedSize < totals_.minObjectSize) return CatalogueResult::FirstSeen;
+  return catalogueInsertInPartition(totals_.all.catalogue, entry, hash);
+}
 
 void CountingSink::prefetch(uint64_t hash, bool entries) {
   if (lookForDuplicates_) cataloguePrefetch(totals_.all.catalogue, hash, entries);

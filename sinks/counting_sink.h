@@ -42,6 +42,8 @@ class CountingSink final : public Sink {
   void endRun(const RunEnd& e) override;
   void prefetch(uint64_t hash, bool entries) override;
   bool takesPrefetch() const override { return lookForDuplicates_; }
+  bool acceptLookups(uint32_t partitions) override;
+  CatalogueResult lookUp(const AttachmentEntry& entry, uint64_t hash) override;
 
  private:
   void finishDatabase();

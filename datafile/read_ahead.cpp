@@ -1,0 +1,351 @@
+// ReadAhead: the blocks of a data file cut, parsed and looked up on several threads,
+// handed back in order on the caller's thread.
+#include "datafile/read_ahead.h"
+
+#include <array>
+#include <cstring>
+
+#include "datafile/piece_reader.h"
+#include "estimate/catalogue.h"
+
+namespace {
+
+constexpr size_t BLOCK_BYTES = size_t{1} << 20;
+
+}  // namespace
+
+// A record of a block, kept small: an attachment's text fields stay in the block and
+// are copied into an entry only when one is needed.
+struct ReadAhead::Item {
+  uint64_t hash;
+  uint32_t key;
+  uint32_t fileSize;
+  uint32_t storedSize;
+  uint32_t nameLength;
+  uint32_t at;      // Attachment: where its name starts; otherwise the piece
+  uint16_t length;  // Attachment: name bytes kept (at most 255); otherwise the piece's
+  uint16_t compressionType;
+  PieceKind kind;
+  bool hasDigest;
+  CatalogueResult runWide;
+};
+
+struct ReadAhead::Block {
+  enum class State : uint8_t { Free, Read, Parsing, Parsed, Failed };
+  State state = State::Free;
+  uint32_t partsDone = 0;  // partitions whose lookups are made
+  std::unique_ptr<char[]> text{new char[BLOCK_BYTES]};
+  size_t length = 0;
+  std::vector<Item> items;
+  std::vector<std::array<uint8_t, 32>> digests;  // by item, when matching by content
+  std::vector<std::vector<uint32_t>> byPart;     // the attachments of each partition
+};
+
+ReadAhead::ReadAhead(FILE* file, Sink& sink, uint32_t threads, bool matchContent)
+    : file_(file), sink_(sink), parts_(threads), matchContent_(matchContent) {
+  lookups_ = sink_.acceptLookups(parts_);
+  const size_t slots = 2 * static_cast<size_t>(threads) + 2;
+  for (size_t i = 0; i < slots; ++i) {
+    ring_.push_back(std::make_unique<Block>());
+    ring_.back()->byPart.resize(lookups_ ? parts_ : 0);
+  }
+  lookUpNext_.assign(parts_, 0);
+  partBusy_.assign(parts_, false);
+  carry_.reserve(BLOCK_BYTES);
+  try {
+    for (uint32_t t = 1; t < threads; ++t) threads_.emplace_back([this] { work(); });
+  } catch (...) {
+    stopThreads();
+    throw;
+  }
+}
+
+ReadAhead::~ReadAhead() { stopThreads(); }
+
+void ReadAhead::stopThreads() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stop_ = true;
+  }
+  changed_.notify_all();
+  for (std::thread& thread : threads_) thread.join();
+  threads_.clear();
+}
+
+bool ReadAhead::readBlock(Block& block) {
+  size_t length = carry_.size();
+  memcpy(block.text.get(), carry_.data(), length);
+  carry_.clear();
+  while (!atEnd_ && length < BLOCK_BYTES) {
+    const size_t got = fread(block.text.get() + length, 1, BLOCK_BYTES - length, file_);
+    length += got;
+    if (got == 0) {
+      atEnd_ = true;
+      readError_ = ferror(file_) != 0;
+    }
+  }
+  size_t cut = length;
+  if (!atEnd_) {
+    // Every newline ends a piece; without one, pieces of 399 bytes follow each other.
+    const void* newline = memrchr(block.text.get(), '\n', length);
+    cut = newline != nullptr
+              ? static_cast<size_t>(static_cast<const char*>(newline) - block.text.get()) + 1
+              : length / DATA_PIECE_MAX * DATA_PIECE_MAX;
+    carry_.assign(block.text.get() + cut, block.text.get() + length);
+  }
+  block.length = cut;
+  block.items.clear();
+  block.digests.clear();
+  for (std::vector<uint32_t>& part : block.byPart) part.clear();
+  block.partsDone = 0;
+  return !(atEnd_ && carry_.empty());
+}
+
+bool ReadAhead::parse(Block& block) try {
+  AttachmentEntry entry;
+  const char* text = block.text.get();
+  for (size_t at = 0; at < block.length;) {
+    const char* begin = text + at;
+    const size_t window = std::min(block.length - at, DATA_PIECE_MAX);
+    const void* newline = memchr(begin, '\n', window);
+    const size_t piece =
+        newline ? static_cast<size_t>(static_cast<const char*>(newline) - begin) + 1 : window;
+    at += piece;
+    const void* nul = memchr(begin, '\0', piece);
+    const size_t length =
+        nul ? static_cast<size_t>(static_cast<const char*>(nul) - begin) : piece;
+
+    Item item{};
+    std::string_view name;
+    item.kind = ParsePiece(begin, length, matchContent_, &entry, &name);
+    if (item.kind == PieceKind::Attachment) {
+      item.hash = catalogueHash(entry);
+      item.key = entry.key;
+      item.fileSize = entry.fileSize;
+      item.storedSize = entry.storedSize;
+      item.nameLength = entry.nameLength;
+      item.compressionType = entry.compressionType;
+      item.at = static_cast<uint32_t>(name.data() - text);
+      item.length = static_cast<uint16_t>(strlen(entry.name));
+      item.hasDigest = entry.hasDigest;
+      if (lookups_)
+        block.byPart[cataloguePartition(item.hash, parts_)].push_back(
+            static_cast<uint32_t>(block.items.size()));
+    } else {
+      item.at = static_cast<uint32_t>(begin - text);
+      item.length = static_cast<uint16_t>(length);
+    }
+    if (matchContent_) {
+      block.digests.emplace_back();
+      if (item.hasDigest) memcpy(block.digests.back().data(), entry.digest, 32);
+    }
+    block.items.push_back(item);
+  }
+  return true;
+} catch (const std::bad_alloc&) {
+  return false;
+}
+
+void ReadAhead::fillEntry(const Block& block, const Item& item, AttachmentEntry* entry) const {
+  entry->key = item.key;
+  memcpy(entry->name, block.text.get() + item.at, item.length);
+  entry->name[item.length] = '\0';
+  entry->nameLength = item.nameLength;
+  entry->fileSize = item.fileSize;
+  entry->storedSize = item.storedSize;
+  entry->compressionType = item.compressionType;
+  entry->refCount = 0;
+  entry->hasDigest = item.hasDigest;
+  if (item.hasDigest) {
+    const size_t index = static_cast<size_t>(&item - block.items.data());
+    memcpy(entry->digest, block.digests[index].data(), 32);
+  }
+}
+
+void ReadAhead::lookUp(Block& block, uint32_t part) {
+  AttachmentEntry entry;
+  for (uint32_t index : block.byPart[part]) {
+    Item& item = block.items[index];
+    fillEntry(block, item, &entry);
+    item.runWide = sink_.lookUp(entry, item.hash);
+  }
+}
+
+ReadAhead::Task ReadAhead::takeTask(std::unique_lock<std::mutex>&, uint64_t* block,
+                                    uint32_t* part) {
+  // Lookups first: they are what the delivery waits for.
+  if (lookups_) {
+    for (uint32_t p = 0; p < parts_; ++p) {
+      const uint64_t b = lookUpNext_[p];
+      if (partBusy_[p] || b >= read_ || ring_[b % ring_.size()]->state != Block::State::Parsed)
+        continue;
+      partBusy_[p] = true;
+      *block = b;
+      *part = p;
+      return Task::LookUp;
+    }
+  }
+  for (uint64_t b = delivered_; b < read_; ++b) {
+    Block& candidate = *ring_[b % ring_.size()];
+    if (candidate.state != Block::State::Read) continue;
+    candidate.state = Block::State::Parsing;
+    *block = b;
+    return Task::Parse;
+  }
+  return Task::None;
+}
+
+bool ReadAhead::runTask(Task task, uint64_t block, uint32_t part) {
+  Block& b = *ring_[block % ring_.size()];
+  if (task == Task::Parse) return parse(b);
+  lookUp(b, part);
+  return true;
+}
+
+void ReadAhead::finishTask(Task task, uint64_t block, uint32_t part, bool done) {
+  Block& b = *ring_[block % ring_.size()];
+  if (task == Task::Parse) {
+    b.state = done ? Block::State::Parsed : Block::State::Failed;
+  } else {
+    ++b.partsDone;
+    ++lookUpNext_[part];
+    partBusy_[part] = false;
+  }
+  changed_.notify_all();
+}
+
+void ReadAhead::work() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  while (!stop_) {
+    uint64_t block = 0;
+    uint32_t part = 0;
+    const Task task = takeTask(lock, &block, &part);
+    if (task == Task::None) {
+      changed_.wait(lock);
+      continue;
+    }
+    lock.unlock();
+    const bool done = runTask(task, block, part);
+    lock.lock();
+    finishTask(task, block, part, done);
+  }
+}
+
+void ReadAhead::recordOf(const char* text, size_t length, AheadRecord* record) {
+  record->kind = ParsePiece(text, length, matchContent_, &entry_);
+  record->text = text;
+  record->length = length;
+  record->entry = &entry_;
+  record->lookedUp = false;
+  if (record->kind == PieceKind::Attachment) {
+    record->hash = catalogueHash(entry_);
+    // The other threads have stopped: the lookups are this thread's alone now.
+    record->lookedUp = lookups_;
+    if (lookups_) record->runWide = sink_.lookUp(entry_, record->hash);
+  }
+}
+
+bool ReadAhead::nextAlone(AheadRecord* record) {
+  while (aloneBlock_ < read_) {
+    const Block& block = *ring_[aloneBlock_ % ring_.size()];
+    if (aloneAt_ < block.length) {
+      const char* begin = block.text.get() + aloneAt_;
+      const size_t window = std::min(block.length - aloneAt_, DATA_PIECE_MAX);
+      const void* newline = memchr(begin, '\n', window);
+      const size_t piece =
+          newline ? static_cast<size_t>(static_cast<const char*>(newline) - begin) + 1 : window;
+      aloneAt_ += piece;
+      const void* nul = memchr(begin, '\0', piece);
+      recordOf(begin, nul ? static_cast<size_t>(static_cast<const char*>(nul) - begin) : piece,
+               record);
+      return true;
+    }
+    ++aloneBlock_;
+    aloneAt_ = 0;
+  }
+  if (!rest_) {
+    // The blocks are done with: the first one's buffer serves the rest of the file.
+    rest_.emplace(atEnd_ ? nullptr : file_, ring_[0]->text.get(), carry_.data(), carry_.size());
+    carry_.clear();
+  }
+  DataPiece piece;
+  if (!rest_->next(&piece)) {
+    readError_ = readError_ || rest_->readError();
+    return false;
+  }
+  recordOf(piece.text, piece.length, record);
+  return true;
+}
+
+bool ReadAhead::next(AheadRecord* record) {
+  if (alone_) return nextAlone(record);
+  for (;;) {
+    if (current_ != nullptr && nextItem_ < current_->items.size()) {
+      const Item& item = current_->items[nextItem_++];
+      record->kind = item.kind;
+      if (item.kind == PieceKind::Attachment) {
+        fillEntry(*current_, item, &entry_);
+        record->entry = &entry_;
+        record->hash = item.hash;
+        record->lookedUp = lookups_;
+        record->runWide = item.runWide;
+      } else {
+        record->text = current_->text.get() + item.at;
+        record->length = item.length;
+      }
+      return true;
+    }
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (current_ != nullptr) {
+      current_->state = Block::State::Free;
+      current_ = nullptr;
+      ++delivered_;
+      changed_.notify_all();
+    }
+    for (;;) {
+      if (delivered_ < read_) {
+        Block& front = *ring_[delivered_ % ring_.size()];
+        if (front.state == Block::State::Failed) {
+          // Memory for its records ran out: no lookup has been made for it or after it,
+          // so this thread can read on from it alone.
+          lock.unlock();
+          stopThreads();
+          alone_ = true;
+          aloneBlock_ = delivered_;
+          aloneAt_ = 0;
+          return nextAlone(record);
+        }
+        if (front.state == Block::State::Parsed && (!lookups_ || front.partsDone == parts_)) {
+          current_ = &front;
+          nextItem_ = 0;
+          break;
+        }
+      } else if (readAll_) {
+        return false;
+      }
+      if (!readAll_ && read_ - delivered_ < ring_.size()) {
+        // Only this thread reads, into the slot after the last block read.
+        Block& slot = *ring_[read_ % ring_.size()];
+        lock.unlock();
+        const bool more = readBlock(slot);
+        lock.lock();
+        slot.state = Block::State::Read;
+        ++read_;
+        readAll_ = !more;
+        changed_.notify_all();
+        continue;
+      }
+      uint64_t block = 0;
+      uint32_t part = 0;
+      const Task task = takeTask(lock, &block, &part);
+      if (task != Task::None) {
+        lock.unlock();
+        const bool done = runTask(task, block, part);
+        lock.lock();
+        finishTask(task, block, part, done);
+        continue;
+      }
+      changed_.wait(lock);
+    }
+  }
+}
