@@ -29,6 +29,11 @@ constexpr uint32_t OFFSET_BITS = CHUNK_SHIFT - UNIT_SHIFT;
 constexpr uint32_t MAX_CHUNKS = (1u << (32 - OFFSET_BITS)) - 1;  // NO_ENTRY stays free
 constexpr uint32_t FIRST_SLOTS = 16;
 constexpr uint32_t FIRST_CHUNK_BYTES = 16u << 10;  // a record takes at most 316 bytes
+constexpr uint32_t CHUNK_DOUBLINGS = 6;            // 16 KB .. 512 KB, then 1 MB each
+// What clear() keeps: the first chunks (1008 KB in all), and a slot table of up to
+// 8192 slots (64 KB), or a larger one while at least a quarter of it was in use.
+constexpr uint32_t KEPT_CHUNKS = CHUNK_DOUBLINGS;
+constexpr uint64_t KEPT_SLOTS = 8192;
 
 // One slot of the index: the record's reference and the low 32 bits of its hash
 // (which also give its home position, since the table never exceeds 2^32 slots).
@@ -108,13 +113,31 @@ class CatalogueIndex {
   CatalogueIndex(const CatalogueIndex&) = delete;
   CatalogueIndex& operator=(const CatalogueIndex&) = delete;
   ~CatalogueIndex() {
-    for (uint32_t c = 0; c < chunkCount_; ++c) free(chunks_[c]);
+    for (uint32_t c = 0; c < chunkAllocated_; ++c) free(chunks_[c]);
     free(chunks_);
     free(chunkUsed_);
     free(slots_);
   }
 
   uint32_t size() const { return count_; }
+
+  // Forgets every record. Memory for a catalogue of about the same size is kept (small
+  // chunks and a slot table not much larger than the records need), so a run that fills
+  // and empties one catalogue per database does not allocate and fault in fresh memory
+  // for each.
+  void clear() {
+    const uint64_t capacity = slots_ == nullptr ? 0 : static_cast<uint64_t>(mask_) + 1;
+    if (capacity > KEPT_SLOTS && capacity > 4 * static_cast<uint64_t>(count_)) {
+      free(slots_);
+      slots_ = nullptr;
+      mask_ = 0;
+    } else if (slots_ != nullptr) {
+      memset(slots_, 0xFF, sizeof(Slot) * capacity);
+    }
+    while (chunkAllocated_ > KEPT_CHUNKS) free(chunks_[--chunkAllocated_]);
+    chunkCount_ = 0;
+    count_ = 0;
+  }
 
   // The matching record, or nullptr.
   Record* find(const AttachmentEntry& probe, uint32_t nameBytes, uint64_t hash) {
@@ -238,11 +261,20 @@ class CatalogueIndex {
     return true;
   }
 
-  // Makes room for a record of `bytes` in the last chunk, starting a new one if needed.
   // Chunks start small and double up to CHUNK_BYTES, so the many small catalogues of a
-  // run (one per database) cost little to make and to free.
+  // run (one per database) cost little to make.
+  static uint32_t chunkBytes(uint32_t chunk) {
+    return chunk >= CHUNK_DOUBLINGS ? CHUNK_BYTES : FIRST_CHUNK_BYTES << chunk;
+  }
+
+  // Makes room for a record of `bytes` in the last chunk, starting a new one if needed.
   bool reserveRecord(uint32_t bytes) {
-    if (chunkCount_ > 0 && chunkUsed_[chunkCount_ - 1] + bytes <= lastChunkBytes_) return true;
+    if (chunkCount_ > 0 && chunkUsed_[chunkCount_ - 1] + bytes <= chunkBytes(chunkCount_ - 1))
+      return true;
+    if (chunkCount_ < chunkAllocated_) {  // one kept by clear()
+      chunkUsed_[chunkCount_++] = 0;
+      return true;
+    }
     if (chunkCount_ >= MAX_CHUNKS) return false;
     if (chunkCount_ == chunkCapacity_) {
       const uint32_t next = chunkCapacity_ == 0 ? 8 : chunkCapacity_ * 2;
@@ -255,15 +287,12 @@ class CatalogueIndex {
       chunkUsed_ = grownUsed;
       chunkCapacity_ = next;
     }
-    const uint32_t size = lastChunkBytes_ == 0            ? FIRST_CHUNK_BYTES
-                          : lastChunkBytes_ < CHUNK_BYTES ? lastChunkBytes_ * 2
-                                                          : CHUNK_BYTES;
-    char* fresh = static_cast<char*>(malloc(size));
+    char* fresh = static_cast<char*>(malloc(chunkBytes(chunkCount_)));
     if (fresh == nullptr) return false;
-    lastChunkBytes_ = size;
     chunks_[chunkCount_] = fresh;
     chunkUsed_[chunkCount_] = 0;
     ++chunkCount_;
+    ++chunkAllocated_;
     return true;
   }
 
@@ -271,7 +300,7 @@ class CatalogueIndex {
   uint32_t* chunkUsed_ = nullptr;  // bytes used in each chunk
   uint32_t chunkCount_ = 0;
   uint32_t chunkCapacity_ = 0;
-  uint32_t lastChunkBytes_ = 0;  // size of the last chunk
+  uint32_t chunkAllocated_ = 0;  // chunks allocated: those in use, then kept ones
   Slot* slots_ = nullptr;
   uint32_t mask_ = 0;
   uint32_t count_ = 0;
@@ -468,6 +497,14 @@ void catalogueWalk(const AttachmentCatalogue& catalogue, uint32_t mode,
     }
   }
   free(order);
+}
+
+void catalogueClear(AttachmentCatalogue& catalogue) {
+  if (catalogue.index) {
+    catalogue.index->clear();
+  } else {
+    catalogue.parts.reset();
+  }
 }
 
 void catalogueRelease(AttachmentCatalogue& catalogue) {

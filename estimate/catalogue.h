@@ -83,6 +83,9 @@ using CatalogueVisitor = std::function<void(const AttachmentEntry& entry)>;
 // split catalogue whose first occurrence was not confirmed come after the others.
 void catalogueWalk(const AttachmentCatalogue& catalogue, uint32_t mode,
                    const CatalogueVisitor& visit);
+// Empties the catalogue, keeping some of its memory for the next use (a split
+// catalogue is released).
+void catalogueClear(AttachmentCatalogue& catalogue);
 // Frees every entry; the catalogue is empty afterwards. Releasing an empty one is a
 // no-op.
 void catalogueRelease(AttachmentCatalogue& catalogue);

@@ -18,7 +18,7 @@ CountingSink::~CountingSink() {
 }
 
 void CountingSink::finishDatabase() {
-  catalogueRelease(database_.catalogue);
+  catalogueClear(database_.catalogue);
   // A single-database run summarises its one database after its end.
   if (!singleDatabase_) resetEstimate(database_);
 }
