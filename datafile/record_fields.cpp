@@ -16,7 +16,12 @@ bool FieldCursor::next(std::string_view* field) {
 }
 
 uint32_t ParseRecordNumber(std::string_view field) {
+  // Most numbers are plain digits up to the end of the field or the line end.
   size_t i = 0;
+  uint32_t plain = 0;
+  while (i < field.size() && static_cast<unsigned char>(field[i] - '0') < 10)
+    plain = plain * 10u + static_cast<uint32_t>(field[i++] - '0');
+  if (i != 0) return plain;
   auto isBlank = [](char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
   };
