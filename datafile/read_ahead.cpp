@@ -44,7 +44,7 @@ struct ReadAhead::Block {
 ReadAhead::ReadAhead(FILE* file, Sink& sink, uint32_t threads, bool matchContent)
     : file_(file), sink_(sink), parts_(threads), matchContent_(matchContent) {
   lookups_ = sink_.acceptLookups(parts_);
-  const size_t slots = 2 * static_cast<size_t>(threads) + 2;
+  const size_t slots = 4 * static_cast<size_t>(threads) + 4;
   for (size_t i = 0; i < slots; ++i) {
     ring_.push_back(std::make_unique<Block>());
     ring_.back()->byPart.resize(lookups_ ? parts_ : 0);
@@ -173,7 +173,8 @@ void ReadAhead::lookUp(Block& block, uint32_t part) {
 
 ReadAhead::Task ReadAhead::takeTask(std::unique_lock<std::mutex>&, uint64_t* block,
                                     uint32_t* part) {
-  // Lookups first: they are what the delivery waits for.
+  // Lookups first: they are what the delivery waits for; then reading, which the parsing
+  // waits for (one thread reads at a time, the blocks in file order).
   if (lookups_) {
     for (uint32_t p = 0; p < parts_; ++p) {
       const uint64_t b = lookUpNext_[p];
@@ -184,6 +185,11 @@ ReadAhead::Task ReadAhead::takeTask(std::unique_lock<std::mutex>&, uint64_t* blo
       *part = p;
       return Task::LookUp;
     }
+  }
+  if (!reading_ && !readAll_ && read_ - delivered_ < ring_.size()) {
+    reading_ = true;
+    *block = read_;
+    return Task::Read;
   }
   for (uint64_t b = delivered_; b < read_; ++b) {
     Block& candidate = *ring_[b % ring_.size()];
@@ -197,6 +203,7 @@ ReadAhead::Task ReadAhead::takeTask(std::unique_lock<std::mutex>&, uint64_t* blo
 
 bool ReadAhead::runTask(Task task, uint64_t block, uint32_t part) {
   Block& b = *ring_[block % ring_.size()];
+  if (task == Task::Read) return readBlock(b);
   if (task == Task::Parse) return parse(b);
   lookUp(b, part);
   return true;
@@ -204,7 +211,12 @@ bool ReadAhead::runTask(Task task, uint64_t block, uint32_t part) {
 
 void ReadAhead::finishTask(Task task, uint64_t block, uint32_t part, bool done) {
   Block& b = *ring_[block % ring_.size()];
-  if (task == Task::Parse) {
+  if (task == Task::Read) {
+    b.state = Block::State::Read;
+    ++read_;
+    readAll_ = !done;
+    reading_ = false;
+  } else if (task == Task::Parse) {
     b.state = done ? Block::State::Parsed : Block::State::Failed;
   } else {
     ++b.partsDone;
@@ -322,18 +334,6 @@ bool ReadAhead::next(AheadRecord* record) {
         }
       } else if (readAll_) {
         return false;
-      }
-      if (!readAll_ && read_ - delivered_ < ring_.size()) {
-        // Only this thread reads, into the slot after the last block read.
-        Block& slot = *ring_[read_ % ring_.size()];
-        lock.unlock();
-        const bool more = readBlock(slot);
-        lock.lock();
-        slot.state = Block::State::Read;
-        ++read_;
-        readAll_ = !more;
-        changed_.notify_all();
-        continue;
       }
       uint64_t block = 0;
       uint32_t part = 0;

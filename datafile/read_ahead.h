@@ -7,8 +7,9 @@
 // on any thread. When a sink accepts lookups (Sink::acceptLookups), each attachment's
 // run-wide duplicate lookup is then made on the thread that holds its partition, block
 // after block, so each partition sees its attachments in file order and decides what
-// one catalogue would have decided. The caller's thread reads the file, takes its
-// share of the work while it waits, and alone receives the records, in order.
+// one catalogue would have decided. Any thread reads the next block when a slot is
+// free (one at a time, in file order); the caller's thread takes its share of the work
+// while it waits, and alone receives the records, in order.
 //
 // Memory: a few blocks per thread (1 MB of text each, and 40 bytes per record). Should
 // memory for a block's records run out, the threads stop and the rest of the file is
@@ -58,13 +59,14 @@ class ReadAhead {
  private:
   struct Item;
   struct Block;
-  enum class Task : uint8_t { None, Parse, LookUp };
+  enum class Task : uint8_t { None, Read, Parse, LookUp };
 
   void work();  // the other threads' loop
   Task takeTask(std::unique_lock<std::mutex>& lock, uint64_t* block, uint32_t* part);
-  bool runTask(Task task, uint64_t block, uint32_t part);  // false: memory ran out
+  // Read: false when the file is read to its end; Parse: false when memory ran out.
+  bool runTask(Task task, uint64_t block, uint32_t part);
   void finishTask(Task task, uint64_t block, uint32_t part, bool done);
-  bool readBlock(Block& block);  // the caller's thread only
+  bool readBlock(Block& block);  // false: the file is read to its end
   bool parse(Block& block);      // false: memory ran out
   void stopThreads();
   bool nextAlone(AheadRecord* record);  // after the threads stopped
@@ -86,9 +88,10 @@ class ReadAhead {
   std::mutex mutex_;
   std::condition_variable changed_;
   bool stop_ = false;
-  bool readAll_ = false;              // the last block has been read
-  uint64_t read_ = 0;                 // blocks read
-  uint64_t delivered_ = 0;            // blocks handed out whole (their slots are free)
+  bool readAll_ = false;    // the last block has been read
+  bool reading_ = false;    // a thread reads the next block (carry_ and atEnd_ are its own)
+  uint64_t read_ = 0;       // blocks read
+  uint64_t delivered_ = 0;  // blocks handed out whole (their slots are free)
   std::vector<uint64_t> lookUpNext_;  // per partition: the next block to look up
   std::vector<bool> partBusy_;
 
