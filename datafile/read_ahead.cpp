@@ -10,7 +10,10 @@
 
 namespace {
 
-constexpr size_t BLOCK_BYTES = size_t{1} << 20;
+// Blocks of 512 KB: a few thousand records each, so the threads hand work to each other
+// a few hundred times a second, and the blocks in flight take little memory.
+constexpr size_t BLOCK_BYTES = size_t{512} << 10;
+static_assert(BLOCK_BYTES >= DATA_PIECE_MAX && BLOCK_BYTES <= PIECE_BLOCK_SIZE);
 
 }  // namespace
 
@@ -34,7 +37,10 @@ struct ReadAhead::Block {
   enum class State : uint8_t { Free, Read, Parsing, Parsed, Failed };
   State state = State::Free;
   uint32_t partsDone = 0;  // partitions whose lookups are made
-  std::unique_ptr<char[]> text{new char[BLOCK_BYTES]};
+  // The first block's buffer is as large as a piece reader's, so that it can serve as
+  // one when the reading goes on alone.
+  explicit Block(size_t capacity) : text(new char[capacity]) {}
+  std::unique_ptr<char[]> text;
   size_t length = 0;
   std::vector<Item> items;
   std::vector<std::array<uint8_t, 32>> digests;  // by item, when matching by content
@@ -44,9 +50,9 @@ struct ReadAhead::Block {
 ReadAhead::ReadAhead(FILE* file, Sink& sink, uint32_t threads, bool matchContent)
     : file_(file), sink_(sink), parts_(threads), matchContent_(matchContent) {
   lookups_ = sink_.acceptLookups(parts_);
-  const size_t slots = 4 * static_cast<size_t>(threads) + 4;
+  const size_t slots = 3 * static_cast<size_t>(threads) + 3;
   for (size_t i = 0; i < slots; ++i) {
-    ring_.push_back(std::make_unique<Block>());
+    ring_.push_back(std::make_unique<Block>(i == 0 ? PIECE_BLOCK_SIZE : BLOCK_BYTES));
     ring_.back()->byPart.resize(lookups_ ? parts_ : 0);
   }
   lookUpNext_.assign(parts_, 0);

@@ -11,7 +11,7 @@
 // free (one at a time, in file order); the caller's thread takes its share of the work
 // while it waits, and alone receives the records, in order.
 //
-// Memory: a few blocks per thread (1 MB of text each, and 40 bytes per record). Should
+// Memory: three blocks per thread (512 KB of text each, and 40 bytes per record). Should
 // memory for a block's records run out, the threads stop and the rest of the file is
 // read on the caller's thread alone, record by record, with the same results.
 #pragma once

@@ -311,7 +311,8 @@ class CatalogueIndex {
 // is newer than which.
 class CatalogueParts {
  public:
-  explicit CatalogueParts(uint32_t count) : count_(count), parts_(new CatalogueIndex[count]) {}
+  CatalogueParts(uint32_t count, bool keepOrder)
+      : count_(count), parts_(new CatalogueIndex[count]), orderLost_(!keepOrder) {}
 
   uint32_t count() const { return count_; }
   CatalogueIndex& part(uint64_t hash) { return parts_[cataloguePartition(hash, count_)]; }
@@ -404,11 +405,11 @@ uint64_t catalogueHash(const AttachmentEntry& entry) {
                 storedNameLength(entry));
 }
 
-bool catalogueSplit(AttachmentCatalogue& catalogue, uint32_t partitions) {
+bool catalogueSplit(AttachmentCatalogue& catalogue, uint32_t partitions, bool keepOrder) {
   if (partitions < 2 || partitions > 256) return false;
   if (catalogue.parts) return catalogue.parts->count() == partitions;
   if (catalogue.index && catalogue.index->size() != 0) return false;
-  CatalogueParts* parts = new (std::nothrow) CatalogueParts(partitions);
+  CatalogueParts* parts = new (std::nothrow) CatalogueParts(partitions, keepOrder);
   if (parts == nullptr) return false;
   catalogue.index.reset();
   catalogue.parts.reset(parts);

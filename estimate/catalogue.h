@@ -52,8 +52,10 @@ CatalogueResult catalogueInsert(AttachmentCatalogue& catalogue, const Attachment
 
 // Splits an empty catalogue into `partitions` (2 to 256) partitions; false when the
 // catalogue is not empty, already split another way, or memory is lacking (it stays as
-// it was). Splitting it the same way again is a no-op that returns true.
-bool catalogueSplit(AttachmentCatalogue& catalogue, uint32_t partitions);
+// it was). Splitting it the same way again is a no-op that returns true. keepOrder
+// false: the catalogue will not be walked, so the order of first occurrences (a byte
+// each) is not kept; a walk would then list partition by partition.
+bool catalogueSplit(AttachmentCatalogue& catalogue, uint32_t partitions, bool keepOrder = true);
 // The partition of a hash among `partitions`.
 inline uint32_t cataloguePartition(uint64_t hash, uint32_t partitions) {
   return static_cast<uint32_t>(((hash >> 32) * partitions) >> 32);

@@ -101,7 +101,8 @@ void CountingSink::footer(uint32_t errorCount) { totals_.errorCount += errorCoun
 void CountingSink::endRun(const RunEnd&) { catalogueRelease(totals_.all.catalogue); }
 
 bool CountingSink::acceptLookups(uint32_t partitions) {
-  return lookForDuplicates_ && catalogueSplit(totals_.all.catalogue, partitions);
+  return lookForDuplicates_ &&
+         catalogueSplit(totals_.all.catalogue, partitions, runWideWalked_);
 }
 
 CatalogueResult CountingSink::lookUp(const AttachmentEntry& entry, uint64_t hash) {

@@ -25,6 +25,9 @@ class CountingSink final : public Sink {
   RunTotals& totals() { return totals_; }
   SizeBucketTable& buckets() { return buckets_; }
   const SizeBucketTable& buckets() const { return buckets_; }
+  // Whether anything will walk the run-wide catalogue (a listing, the figures); when
+  // not, a catalogue split for lookups keeps no order of its entries. Default true.
+  void setRunWideWalked(bool walked) { runWideWalked_ = walked; }
   // True when memory for the catalogues ran out: duplicates may have been missed.
   bool catalogueIncomplete() const { return catalogueIncomplete_; }
 
@@ -52,6 +55,7 @@ class CountingSink final : public Sink {
   bool lookForDuplicates_;
   bool singleDatabase_ = false;
   bool catalogueIncomplete_ = false;
+  bool runWideWalked_ = true;
   DatabaseEstimate database_{};
   RunTotals totals_{};
   SizeBucketTable buckets_{};

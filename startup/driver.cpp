@@ -233,6 +233,8 @@ uint32_t RunEstimator(Run& run, int argc, char** argv) {
     figures.emplace(counting, run.settings, std::move(request));
     run.sinks.add(&*figures);
   }
+  // Only the verbose listing and the figures walk the run-wide catalogue.
+  counting.setRunWideWalked((run.settings.flags & FLAG_VERBOSE) != 0 || figures.has_value());
 
   uint32_t status = input.status;
   std::vector<IncompleteDataFile> incomplete;
