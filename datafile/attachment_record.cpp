@@ -28,37 +28,24 @@ bool parseDigest(std::string_view field, uint8_t* digest) {
   return true;
 }
 
-// The fields of an ATTMT record after its type; false when one is missing. With
-// matchContent, an eighth field holding a digest makes the entry match by content.
-bool parseAttachment(FieldCursor& fields, AttachmentEntry* entry, bool matchContent,
-                     std::string_view* nameField) {
-  std::string_view key, name, nameLength, fileSize, storedSize, compression;
-  if (!fields.next(&key) || !fields.next(&name) || !fields.next(&nameLength) ||
-      !fields.next(&fileSize) || !fields.next(&storedSize) || !fields.next(&compression)) {
-    return false;
-  }
-  if (nameField != nullptr) *nameField = name;
-  entry->key = ParseRecordNumber(key);
-  CopyRecordText(name, entry->name);
-  entry->nameLength = ParseRecordNumber(nameLength);
-  entry->fileSize = ParseRecordNumber(fileSize);
-  entry->storedSize = ParseRecordNumber(storedSize);
-  entry->compressionType = static_cast<uint16_t>(ParseRecordNumber(compression));
-  entry->refCount = 0;
-  entry->hasDigest = false;
-  std::string_view digest;
-  if (matchContent && fields.next(&digest))
-    entry->hasDigest = parseDigest(digest, entry->digest);
-  return true;
-}
-
 }  // namespace
 
 PieceKind ParsePiece(const char* text, size_t length, bool matchContent, AttachmentEntry* entry,
                      std::string_view* name) {
-  FieldCursor fields(text, length);
-  std::string_view type;
-  if (!fields.next(&type) || !isType(type, "ATTMT")) return PieceKind::Other;
-  return parseAttachment(fields, entry, matchContent, name) ? PieceKind::Attachment
-                                                            : PieceKind::BrokenAttachment;
+  // The type, six fields, and with matchContent an eighth holding a digest; a field
+  // missing makes the record one with errors.
+  std::string_view fields[8];
+  const size_t count = SplitRecordFields(text, length, fields, matchContent ? 8 : 7);
+  if (count == 0 || !isType(fields[0], "ATTMT")) return PieceKind::Other;
+  if (count < 7) return PieceKind::BrokenAttachment;
+  if (name != nullptr) *name = fields[2];
+  entry->key = ParseRecordNumber(fields[1]);
+  CopyRecordText(fields[2], entry->name);
+  entry->nameLength = ParseRecordNumber(fields[3]);
+  entry->fileSize = ParseRecordNumber(fields[4]);
+  entry->storedSize = ParseRecordNumber(fields[5]);
+  entry->compressionType = static_cast<uint16_t>(ParseRecordNumber(fields[6]));
+  entry->refCount = 0;
+  entry->hasDigest = count == 8 && parseDigest(fields[7], entry->digest);
+  return PieceKind::Attachment;
 }

@@ -15,6 +15,43 @@ bool FieldCursor::next(std::string_view* field) {
   return true;
 }
 
+namespace {
+
+// One bit (the top bit of its byte) for each '*' among the eight bytes of `word`.
+uint64_t starBits(uint64_t word) {
+  constexpr uint64_t STARS = 0x2a2a2a2a2a2a2a2aull;
+  constexpr uint64_t LOW7 = 0x7f7f7f7f7f7f7f7full;
+  const uint64_t x = word ^ STARS;  // a zero byte where there was a star
+  return ~(((x & LOW7) + LOW7) | x | LOW7);
+}
+
+}  // namespace
+
+size_t SplitRecordFields(const char* text, size_t length, std::string_view* fields,
+                         size_t maxFields) {
+  size_t count = 0;
+  size_t start = 0;  // where the current run of other characters begins
+  auto star = [&](size_t at) {
+    if (at > start) fields[count++] = std::string_view(text + start, at - start);
+    start = at + 1;
+    return count == maxFields;
+  };
+  size_t base = 0;
+  for (; base + 8 <= length; base += 8) {
+    uint64_t word;
+    memcpy(&word, text + base, 8);
+    for (uint64_t bits = starBits(word); bits != 0; bits &= bits - 1) {
+      if (star(base + static_cast<size_t>(__builtin_ctzll(bits)) / 8)) return count;
+    }
+  }
+  for (; base < length; ++base) {
+    if (text[base] == '*' && star(base)) return count;
+  }
+  if (length > start && count < maxFields)
+    fields[count++] = std::string_view(text + start, length - start);
+  return count;
+}
+
 uint32_t ParseRecordNumber(std::string_view field) {
   // Most numbers are plain digits up to the end of the field or the line end.
   size_t i = 0;

@@ -20,6 +20,12 @@ class FieldCursor {
   const char* end_;
 };
 
+// The first (at most maxFields) fields of a record at once, as FieldCursor would give
+// them one after another; returns how many there are. A whole record is looked at eight
+// bytes at a time, which is what makes the attachment records cheap to read.
+size_t SplitRecordFields(const char* text, size_t length, std::string_view* fields,
+                         size_t maxFields);
+
 // Lenient decimal conversion: leading white space skipped, an optional sign, digits up
 // to the first other character; no digits gives 0. Accumulates modulo 2^32, so any
 // value written as "%d" of 32 bits reads back as the same bits, and longer digit runs
