@@ -169,9 +169,20 @@ void ReadAhead::fillEntry(const Block& block, const Item& item, AttachmentEntry*
 }
 
 void ReadAhead::lookUp(Block& block, uint32_t part) {
+  // A large catalogue is bound by cache misses: the slots of the attachments a few
+  // places ahead, and the catalogued entries of those nearer, are fetched meanwhile.
+  constexpr size_t SLOTS_AHEAD = 16;
+  constexpr size_t ENTRIES_AHEAD = 8;
+  const std::vector<uint32_t>& indexes = block.byPart[part];
+  for (size_t i = 0; i < std::min(indexes.size(), SLOTS_AHEAD); ++i)
+    sink_.prefetch(block.items[indexes[i]].hash, false);
   AttachmentEntry entry;
-  for (uint32_t index : block.byPart[part]) {
-    Item& item = block.items[index];
+  for (size_t i = 0; i < indexes.size(); ++i) {
+    if (i + SLOTS_AHEAD < indexes.size())
+      sink_.prefetch(block.items[indexes[i + SLOTS_AHEAD]].hash, false);
+    if (i + ENTRIES_AHEAD < indexes.size())
+      sink_.prefetch(block.items[indexes[i + ENTRIES_AHEAD]].hash, true);
+    Item& item = block.items[indexes[i]];
     fillEntry(block, item, &entry);
     item.runWide = sink_.lookUp(entry, item.hash);
   }

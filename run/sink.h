@@ -94,7 +94,9 @@ class Sink {
 
   virtual void endRun(const RunEnd&) {}
 
-  // A hint that an attachment with this hash comes soon (see cataloguePrefetch).
+  // A hint that an attachment with this hash comes soon (see cataloguePrefetch). While
+  // lookups are made (acceptLookups), the hints for an attachment come from the thread
+  // that looks up its partition, for that partition only.
   virtual void prefetch(uint64_t /*hash*/, bool /*entries*/) {}
 
   // Lookups ahead of delivery, for sources that read on several threads. A sink that
