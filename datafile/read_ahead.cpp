@@ -2,8 +2,10 @@
 // handed back in order on the caller's thread.
 #include "datafile/read_ahead.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <string_view>
 
 #include "datafile/piece_reader.h"
 #include "estimate/catalogue.h"
@@ -13,6 +15,20 @@ namespace {
 // Blocks of 512 KB: a few thousand records each, so the threads hand work to each other
 // a few hundred times a second, and the blocks in flight take little memory.
 constexpr size_t BLOCK_BYTES = size_t{512} << 10;
+
+// The piece of a block that starts at *at (which it moves past it), as the piece reader
+// cuts it: up to a newline or 399 bytes. Its text ends at its first NUL, if any.
+std::string_view nextPiece(const char* text, size_t length, size_t* at) {
+  const char* begin = text + *at;
+  const size_t window = std::min(length - *at, DATA_PIECE_MAX);
+  const void* newline = memchr(begin, '\n', window);
+  const size_t piece =
+      newline ? static_cast<size_t>(static_cast<const char*>(newline) - begin) + 1 : window;
+  *at += piece;
+  const void* nul = memchr(begin, '\0', piece);
+  return std::string_view(
+      begin, nul ? static_cast<size_t>(static_cast<const char*>(nul) - begin) : piece);
+}
 static_assert(BLOCK_BYTES >= DATA_PIECE_MAX && BLOCK_BYTES <= PIECE_BLOCK_SIZE);
 
 }  // namespace
@@ -111,15 +127,9 @@ bool ReadAhead::parse(Block& block) try {
   AttachmentEntry entry;
   const char* text = block.text.get();
   for (size_t at = 0; at < block.length;) {
-    const char* begin = text + at;
-    const size_t window = std::min(block.length - at, DATA_PIECE_MAX);
-    const void* newline = memchr(begin, '\n', window);
-    const size_t piece =
-        newline ? static_cast<size_t>(static_cast<const char*>(newline) - begin) + 1 : window;
-    at += piece;
-    const void* nul = memchr(begin, '\0', piece);
-    const size_t length =
-        nul ? static_cast<size_t>(static_cast<const char*>(nul) - begin) : piece;
+    const std::string_view piece = nextPiece(text, block.length, &at);
+    const char* begin = piece.data();
+    const size_t length = piece.size();
 
     Item item{};
     std::string_view name;
@@ -278,15 +288,8 @@ bool ReadAhead::nextAlone(AheadRecord* record) {
   while (aloneBlock_ < read_) {
     const Block& block = *ring_[aloneBlock_ % ring_.size()];
     if (aloneAt_ < block.length) {
-      const char* begin = block.text.get() + aloneAt_;
-      const size_t window = std::min(block.length - aloneAt_, DATA_PIECE_MAX);
-      const void* newline = memchr(begin, '\n', window);
-      const size_t piece =
-          newline ? static_cast<size_t>(static_cast<const char*>(newline) - begin) + 1 : window;
-      aloneAt_ += piece;
-      const void* nul = memchr(begin, '\0', piece);
-      recordOf(begin, nul ? static_cast<size_t>(static_cast<const char*>(nul) - begin) : piece,
-               record);
+      const std::string_view piece = nextPiece(block.text.get(), block.length, &aloneAt_);
+      recordOf(piece.data(), piece.size(), record);
       return true;
     }
     ++aloneBlock_;

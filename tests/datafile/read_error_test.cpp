@@ -10,34 +10,9 @@
 #include <vector>
 
 #include "tests/datafile/datafile_fixture.h"
+#include "tests/support/failing_file.h"
 
 namespace {
-
-// A read-only stream over `bytes` whose reads fail (EIO) once `failAfter` bytes were
-// given.
-struct FailingSource {
-  std::string bytes;
-  size_t failAfter;
-  size_t at = 0;
-};
-
-ssize_t readFailing(void* cookie, char* buffer, size_t size) {
-  FailingSource& source = *static_cast<FailingSource*>(cookie);
-  if (source.at >= source.failAfter) {
-    errno = EIO;
-    return -1;
-  }
-  size_t n = std::min({size, source.failAfter - source.at, source.bytes.size() - source.at});
-  std::memcpy(buffer, source.bytes.data() + source.at, n);
-  source.at += n;
-  return static_cast<ssize_t>(n);
-}
-
-FILE* openFailing(FailingSource* source) {
-  cookie_io_functions_t io{};
-  io.read = readFailing;
-  return fopencookie(source, "rb", io);
-}
 
 std::string records(int databases) {
   std::string text = "HEADR* *0*100*0\n";
@@ -53,7 +28,7 @@ class ReadErrorTest : public DataFileTest {};
 TEST_F(ReadErrorTest, AReadErrorMidwayStopsTheReadingAndIsNotTakenForTheEnd) {
   FailingSource source{records(3), 0};
   source.failAfter = source.bytes.find("DBASE*db2");  // the first two databases read
-  FILE* file = openFailing(&source);
+  FILE* file = OpenFailingFile(&source);
   ASSERT_NE(file, nullptr);
   EXPECT_FALSE(reader_.AnalyzeDataFile(file));
   fclose(file);
@@ -84,7 +59,7 @@ TEST_F(ReadErrorTest, TheAnalysisNamesFilesCutByAReadErrorOrWithoutFooter) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     FailingSource source{c.bytes, c.failAfter};
-    run_.files.analyzerInput = openFailing(&source);
+    run_.files.analyzerInput = OpenFailingFile(&source);
     std::snprintf(run_.files.analyzerPath, sizeof run_.files.analyzerPath, "%s", c.label);
     ASSERT_NE(run_.files.analyzerInput, nullptr);
     std::vector<IncompleteDataFile> incomplete;

@@ -11,6 +11,7 @@
 
 #include "datafile/analyzer.h"
 #include "sinks/counting_sink.h"
+#include "tests/support/failing_file.h"
 #include "tests/support/run_binary.h"
 #include "tests/support/temp_dir.h"
 
@@ -140,26 +141,6 @@ TEST_F(MergeThreads, DamagedFilesAListOfFilesAndContentMatchingGiveTheSameReport
   expectSameOutput({"-a", "servers.ind", "-i"}, {{"VELKEST_MATCH", "content"}});
 }
 
-// A read-only stream whose reads fail (EIO) once `failAfter` bytes were given.
-struct FailingSource {
-  std::string bytes;
-  size_t failAfter;
-  size_t at = 0;
-};
-
-ssize_t readFailing(void* cookie, char* buffer, size_t size) {
-  FailingSource& source = *static_cast<FailingSource*>(cookie);
-  if (source.at >= source.failAfter) {
-    errno = EIO;
-    return -1;
-  }
-  const size_t n =
-      std::min({size, source.failAfter - source.at, source.bytes.size() - source.at});
-  std::memcpy(buffer, source.bytes.data() + source.at, n);
-  source.at += n;
-  return static_cast<ssize_t>(n);
-}
-
 struct Figures {
   bool readWhole;
   uint32_t attachments, duplicates, databases, recordErrors;
@@ -168,9 +149,7 @@ struct Figures {
 
 Figures readFailingAt(const std::string& bytes, size_t failAfter, uint32_t threads) {
   FailingSource source{bytes, failAfter};
-  cookie_io_functions_t io{};
-  io.read = readFailing;
-  FILE* file = fopencookie(&source, "rb", io);
+  FILE* file = OpenFailingFile(&source);
   CountingSink counting(true);
   counting.runStart(RunStart{RunMode::Analyzer, "data", "All"});
   DataFileReader reader(counting, nullptr, false, threads);
