@@ -46,7 +46,6 @@ struct ReadAhead::Item {
   uint16_t compressionType;
   PieceKind kind;
   bool hasDigest;
-  CatalogueResult runWide;
 };
 
 struct ReadAhead::Block {
@@ -61,6 +60,9 @@ struct ReadAhead::Block {
   std::vector<Item> items;
   std::vector<std::array<uint8_t, 32>> digests;  // by item, when matching by content
   std::vector<std::vector<uint32_t>> byPart;     // the attachments of each partition
+  // Their lookups' results, apart from the records: threads looking up different
+  // partitions of one block then never write to the same cache line.
+  std::vector<std::vector<CatalogueResult>> results;
 };
 
 ReadAhead::ReadAhead(FILE* file, Sink& sink, uint32_t threads, bool matchContent)
@@ -70,8 +72,10 @@ ReadAhead::ReadAhead(FILE* file, Sink& sink, uint32_t threads, bool matchContent
   for (size_t i = 0; i < slots; ++i) {
     ring_.push_back(std::make_unique<Block>(i == 0 ? PIECE_BLOCK_SIZE : BLOCK_BYTES));
     ring_.back()->byPart.resize(lookups_ ? parts_ : 0);
+    ring_.back()->results.resize(lookups_ ? parts_ : 0);
   }
   lookUpNext_.assign(parts_, 0);
+  taken_.assign(parts_, 0);
   partBusy_.assign(parts_, false);
   carry_.reserve(BLOCK_BYTES);
   try {
@@ -119,6 +123,7 @@ bool ReadAhead::readBlock(Block& block) {
   block.items.clear();
   block.digests.clear();
   for (std::vector<uint32_t>& part : block.byPart) part.clear();
+  for (std::vector<CatalogueResult>& part : block.results) part.clear();
   block.partsDone = 0;
   return !(atEnd_ && carry_.empty());
 }
@@ -157,6 +162,8 @@ bool ReadAhead::parse(Block& block) try {
     }
     block.items.push_back(item);
   }
+  for (uint32_t p = 0; p < block.results.size(); ++p)
+    block.results[p].resize(block.byPart[p].size());
   return true;
 } catch (const std::bad_alloc&) {
   return false;
@@ -184,6 +191,7 @@ void ReadAhead::lookUp(Block& block, uint32_t part) {
   constexpr size_t SLOTS_AHEAD = 16;
   constexpr size_t ENTRIES_AHEAD = 8;
   const std::vector<uint32_t>& indexes = block.byPart[part];
+  std::vector<CatalogueResult>& results = block.results[part];  // sized by the parsing
   for (size_t i = 0; i < std::min(indexes.size(), SLOTS_AHEAD); ++i)
     sink_.prefetch(block.items[indexes[i]].hash, false);
   AttachmentEntry entry;
@@ -192,9 +200,9 @@ void ReadAhead::lookUp(Block& block, uint32_t part) {
       sink_.prefetch(block.items[indexes[i + SLOTS_AHEAD]].hash, false);
     if (i + ENTRIES_AHEAD < indexes.size())
       sink_.prefetch(block.items[indexes[i + ENTRIES_AHEAD]].hash, true);
-    Item& item = block.items[indexes[i]];
+    const Item& item = block.items[indexes[i]];
     fillEntry(block, item, &entry);
-    item.runWide = sink_.lookUp(entry, item.hash);
+    results[i] = sink_.lookUp(entry, item.hash);
   }
 }
 
@@ -320,7 +328,10 @@ bool ReadAhead::next(AheadRecord* record) {
         record->entry = &entry_;
         record->hash = item.hash;
         record->lookedUp = lookups_;
-        record->runWide = item.runWide;
+        if (lookups_) {
+          const uint32_t part = cataloguePartition(item.hash, parts_);
+          record->runWide = current_->results[part][taken_[part]++];
+        }
       } else {
         record->text = current_->text.get() + item.at;
         record->length = item.length;
@@ -350,6 +361,7 @@ bool ReadAhead::next(AheadRecord* record) {
         if (front.state == Block::State::Parsed && (!lookups_ || front.partsDone == parts_)) {
           current_ = &front;
           nextItem_ = 0;
+          std::fill(taken_.begin(), taken_.end(), 0);
           break;
         }
       } else if (readAll_) {

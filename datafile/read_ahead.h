@@ -98,6 +98,7 @@ class ReadAhead {
   // The block being handed out (the caller's thread only).
   Block* current_ = nullptr;
   size_t nextItem_ = 0;
+  std::vector<uint32_t> taken_;  // per partition: lookup results handed out
   AttachmentEntry entry_{};
 
   std::vector<std::thread> threads_;
