@@ -6,11 +6,17 @@
 //    (status & 0x3fff) as "0x%x".
 //  - Handles (databases, directories, notes, formulas, block pools) are 32-bit, 0 when
 //    absent. Every handle is released by the caller on the path that acquired it;
-//    RtOpenHandleCount() tells how many are still open (RtTerm reports leaks).
+//    RtOpenHandleCount() tells how many the calling thread has open (RtTerm reports
+//    leaks).
 //  - Nothing here ever writes to a database: ZDX files are opened read-only.
 //  - Relative database paths resolve against the data directory (ZDX_DATA_DIR, default
 //    the current directory); the empty path is the data directory itself.
-//  - Single-threaded: callbacks run on the caller's thread inside RtSearch.
+//  - Threads: once RtInit returned, several threads may each open, search, read and
+//    close databases of their own at the same time (when RtConcurrentDatabases() says
+//    so). A handle belongs to the thread that opened it: the other threads do not know
+//    it (RT_ERR_BAD_HANDLE). Callbacks run on the caller's thread inside RtSearch.
+//    Start-up, task, log and RtTerm, and the hooks of rt_testing.h, are called from one
+//    thread while no other uses the runtime.
 //
 // Implementation notes for this layer (behaviour callers and tests rely on):
 //  - Log lines: "YYYY-MM-DD HH:MM:SS <text>", plus " (status 0x%x: <status text>)" when
@@ -274,8 +280,11 @@ RtStatus RtObjectDigest(RtHandle db, uint32_t objectId, uint16_t compression,
 
 // ---- diagnostics (not part of the database library proper) ---------------------------
 
-// Handles, formulas, notes and locked pools currently open.
+// Handles, formulas, notes and locked pools the calling thread has open.
 uint32_t RtOpenHandleCount();
+// True when several threads may use the runtime at once, each with databases of its
+// own: SQLite was built to allow connections on different threads. Valid after RtInit.
+bool RtConcurrentDatabases();
 
 // ---- interruption ----------------------------------------------------------------------
 

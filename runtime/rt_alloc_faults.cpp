@@ -3,16 +3,23 @@
 // after the plan is freed alike.
 #include <sqlite3.h>
 
+#include <mutex>
+
 #include "runtime/rt_state.h"
 #include "runtime/rt_testing.h"
 
 namespace {
+
+// Threads that scan at once allocate at once: the plan's counts are kept under a lock,
+// taken only while a plan is in force (tests).
+std::mutex planLock;
 
 // SQLite's allocator functions carry no context: the plan is found in the runtime's
 // state.
 bool Refuse() {
   RtSqliteAllocPlan* plan = rt::State().allocPlan;
   if (plan == nullptr) return false;
+  std::lock_guard<std::mutex> hold(planLock);
   ++plan->calls;
   bool refuse = plan->failAt != 0 && (plan->calls == plan->failAt ||
                                       (plan->persistent && plan->calls > plan->failAt));

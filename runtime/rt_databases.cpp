@@ -64,7 +64,7 @@ RtStatus RtDbClose(RtHandle handle) {
     return RT_ERR_BAD_HANDLE;
   }
   // Notes still open keep the connection alive until they are closed.
-  rt::State().handles.erase(handle);
+  rt::Tables().handles.erase(handle);
   return 0;
 }
 
@@ -77,7 +77,7 @@ RtStatus RtDbSize(const char* path, RtDbInfo* info) {
 
   // The scan asks for the size of the database it has open: use that connection.
   std::shared_ptr<rt::ZdxDatabase> db;
-  for (auto& [h, object] : rt::State().handles) {
+  for (auto& [h, object] : rt::Tables().handles) {
     const auto* open = std::get_if<rt::DatabaseObject>(&object);
     if (open && open->db->path() == resolved) {
       db = open->db;

@@ -1,5 +1,6 @@
 // The interrupt request: SIGINT and SIGTERM set a flag the sources read between
 // databases and records, so an interrupted run ends as a run, not as a killed process.
+#include <atomic>
 #include <csignal>
 
 #include "runtime/rt.h"
@@ -7,18 +8,20 @@
 
 namespace {
 
-// The one piece of state a signal handler may touch.
-volatile std::sig_atomic_t interruptSignal = 0;
+// The one piece of state a signal handler may touch; lock-free, so the handler may, and
+// atomic, because every scanning thread reads it.
+std::atomic<int> interruptSignal = 0;
+static_assert(std::atomic<int>::is_always_lock_free);
 
 // The first signal asks the run to end; a second one, while the run is still finishing
 // a long database, ends the process as the signal would have without the handler.
 extern "C" void onInterrupt(int signal) {
-  if (interruptSignal != 0) {
+  if (interruptSignal.load() != 0) {
     std::signal(signal, SIG_DFL);
     std::raise(signal);
     return;
   }
-  interruptSignal = signal;
+  interruptSignal.store(signal);
 }
 
 }  // namespace
@@ -34,8 +37,8 @@ void RtInterruptInstall() {
   sigaction(SIGTERM, &action, nullptr);
 }
 
-bool RtInterruptRequested() { return interruptSignal != 0; }
+bool RtInterruptRequested() { return interruptSignal.load(std::memory_order_relaxed) != 0; }
 
-int RtInterruptSignal() { return interruptSignal; }
+int RtInterruptSignal() { return interruptSignal.load(); }
 
-void RtInterruptRequest(int signal) { interruptSignal = signal; }
+void RtInterruptRequest(int signal) { interruptSignal.store(signal); }

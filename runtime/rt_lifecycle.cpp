@@ -10,9 +10,25 @@
 
 using rt::State;
 
+namespace {
+
+// Each connection is used by one thread at a time (it is opened without a mutex of its
+// own), so SQLite needs no lock around a connection, and its memory statistics, which
+// nothing reads, would take a process-wide lock on every allocation of every thread.
+// Both are settings SQLite accepts only before it starts; when something else started
+// it first, it keeps its own settings, which are correct, only slower.
+void ConfigureSqlite() {
+  if (sqlite3_threadsafe() == 0) return;
+  sqlite3_config(SQLITE_CONFIG_MULTITHREAD);
+  sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+}
+
+}  // namespace
+
 RtStatus RtInit(int, char**) {
   if (RtStatus s = rt::TakeInjectedFailure("RtInit")) return s;
   if (State().initialised) return RT_ERR_ALREADY_INITIALISED;
+  ConfigureSqlite();
   if (sqlite3_initialize() != SQLITE_OK) return RT_ERR_NO_MEMORY;
   if (State().vfs.Register() != SQLITE_OK) return RT_ERR_NO_MEMORY;
   State().initialised = true;
@@ -91,10 +107,9 @@ uint32_t RtTaskTerm(uint32_t status) {
   return status;
 }
 
-uint32_t RtOpenHandleCount() {
-  const rt::RuntimeState& s = State();
-  return static_cast<uint32_t>(s.handles.size()) + s.lockedPools;
-}
+uint32_t RtOpenHandleCount() { return rt::Tables().OpenCount(); }
+
+bool RtConcurrentDatabases() { return sqlite3_threadsafe() != 0; }
 
 void RtInjectFailure(const char* operation, RtStatus status) {
   if (operation && status != 0) State().injectedFailures[operation] = status;

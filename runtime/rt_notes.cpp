@@ -64,7 +64,7 @@ RtStatus RtNoteClose(RtHandle note) {
   if (object == nullptr) return RT_ERR_BAD_HANDLE;
   rt::ReleasePools(object->pools);
   object->db->Recycle(&object->items);
-  rt::State().handles.erase(note);
+  rt::Tables().handles.erase(note);
   return 0;
 }
 
@@ -78,7 +78,7 @@ RtStatus RtItemNext(RtHandle note, RtBlockId current, const char* name, uint16_t
                     RtBlockId* item, uint16_t* valueType, RtBlockId* value,
                     uint32_t* valueLength) {
   if (!rt::State().initialised) return RT_ERR_NOT_INITIALISED;
-  const rt::Pool* pool = rt::State().pools.Find(current.pool);
+  const rt::Pool* pool = rt::Tables().pools.Find(current.pool);
   if (pool == nullptr || pool->note != note) {
     if (item) *item = NULL_BLOCK;
     if (value) *value = NULL_BLOCK;
@@ -89,7 +89,7 @@ RtStatus RtItemNext(RtHandle note, RtBlockId current, const char* name, uint16_t
 }
 
 void* RtBlockLock(uint32_t pool) {
-  rt::RuntimeState& s = rt::State();
+  rt::ThreadTables& s = rt::Tables();
   rt::Pool* found = s.pools.Find(pool);
   if (found == nullptr) return nullptr;
   if (found->locks++ == 0) ++s.lockedPools;
@@ -97,7 +97,7 @@ void* RtBlockLock(uint32_t pool) {
 }
 
 void RtBlockUnlock(uint32_t pool) {
-  rt::RuntimeState& s = rt::State();
+  rt::ThreadTables& s = rt::Tables();
   rt::Pool* found = s.pools.Find(pool);
   if (found == nullptr || found->locks == 0) return;
   if (--found->locks == 0) --s.lockedPools;

@@ -1,7 +1,32 @@
-// Process-wide state of the runtime layer: handle and pool tables.
+// State of the runtime layer: the process-wide part, and each thread's handle and pool
+// tables.
 #include "runtime/rt_state.h"
 
+#include <cstdio>
+
 namespace rt {
+
+namespace {
+thread_local ThreadTables threadTables;
+}  // namespace
+
+ThreadTables& Tables() { return threadTables; }
+
+ThreadTables::~ThreadTables() {
+  // The main thread's tables go at exit, after RtTerm or without it; a worker's when it
+  // ends, and a worker closes what it opened.
+  if (OpenCount() > 0 && State().initialised) {
+    std::fprintf(stderr, "runtime: %u handle(s) or locked block(s) still open at thread end\n",
+                 OpenCount());
+  }
+}
+
+void ThreadTables::Clear() {
+  handles.clear();  // closes every database connection still open
+  nextHandle = 1;
+  pools.Clear();
+  lockedPools = 0;
+}
 
 RuntimeState& State() {
   static RuntimeState state;
@@ -14,16 +39,13 @@ void ResetRuntimeState() {
   s.taskRunning = false;
   s.argStrings.clear();
   s.argPointers.clear();
-  s.handles.clear();  // closes every database connection still open
+  Tables().Clear();
   s.vfs.Unregister();
-  s.nextHandle = 1;
-  s.pools.Clear();
-  s.lockedPools = 0;
   s.injectedFailures.clear();
 }
 
 RtHandle AddHandle(HandleObject object) {
-  RuntimeState& s = State();
+  ThreadTables& s = Tables();
   // Ids are not reused while open; after a wrap-around, skip 0 and ids still in use.
   while (s.nextHandle == 0 || s.handles.count(s.nextHandle)) ++s.nextHandle;
   RtHandle h = s.nextHandle++;
@@ -73,11 +95,11 @@ void PoolTable::Grow() {
 }
 
 uint32_t AddPool(RtHandle note, uint32_t item, const char* data) {
-  return State().pools.Add(Pool{note, item, data, 0});
+  return Tables().pools.Add(Pool{note, item, data, 0});
 }
 
 void ReleasePools(const std::vector<uint32_t>& pools) {
-  RuntimeState& s = State();
+  ThreadTables& s = Tables();
   for (uint32_t id : pools) {
     Pool* pool = s.pools.Find(id);
     if (pool == nullptr) continue;

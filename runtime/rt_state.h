@@ -1,9 +1,13 @@
-// Process-wide state of the runtime layer: the initialised flag, the task, the argument
-// copy, and the table of open handles (directories, databases, notes, formulas) and
-// item value pools. Everything here is forgotten by ResetRuntimeState, so a process may
-// bring the runtime up and down any number of times (tests run the program in-process).
+// State of the runtime layer. Process-wide: the initialised flag, the task, the argument
+// copy, the file layer and the test hooks. Per thread: the table of open handles
+// (directories, databases, notes, formulas) and item value pools, so that several threads
+// each open, search and close databases of their own without a lock on any item read; a
+// handle means something only on the thread that opened it. Everything here is forgotten
+// by ResetRuntimeState, so a process may bring the runtime up and down any number of
+// times (tests run the program in-process).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -70,16 +74,32 @@ class PoolTable {
   uint32_t nextId_ = 1;
 };
 
-struct RuntimeState {
-  bool initialised = false;
-  bool taskRunning = false;
-  int taskToken = 0;  // its address is the task context
-  std::vector<std::string> argStrings;
-  std::vector<char*> argPointers;
+// The handles and pools of one thread. Set up on first use; a thread that ends with
+// handles still open closes them silently and says so on standard error (a leak).
+struct ThreadTables {
+  ThreadTables() = default;
+  ~ThreadTables();
+  ThreadTables(const ThreadTables&) = delete;
+  ThreadTables& operator=(const ThreadTables&) = delete;
+  // Forgets every handle and pool (closing the connections they hold).
+  void Clear();
+  uint32_t OpenCount() const { return static_cast<uint32_t>(handles.size()) + lockedPools; }
+
   std::unordered_map<RtHandle, HandleObject> handles;
   RtHandle nextHandle = 1;
   PoolTable pools;
   uint32_t lockedPools = 0;
+};
+
+// Written only while no other thread uses the runtime (RtInit, RtTerm, the test hooks);
+// read by every thread.
+struct RuntimeState {
+  std::atomic<bool> initialised = false;
+  bool taskRunning = false;
+  int taskToken = 0;  // its address is the task context
+  std::vector<std::string> argStrings;
+  std::vector<char*> argPointers;
+  // Start-up and task operations only, all called on the program's main thread.
   std::unordered_map<std::string, RtStatus> injectedFailures;
   // The file layer of every connection; registered by RtInit, unregistered on reset.
   ReadOnlyVfs vfs;
@@ -92,7 +112,10 @@ struct RuntimeState {
 };
 
 RuntimeState& State();
-// Forgets every handle, pool, argument copy and injected failure.
+// The calling thread's handles and pools.
+ThreadTables& Tables();
+// Forgets the calling thread's handles and pools, the argument copy and injected
+// failures.
 void ResetRuntimeState();
 
 // Registers an object under a fresh non-zero handle.
@@ -100,7 +123,7 @@ RtHandle AddHandle(HandleObject object);
 // The object of a handle when it exists and holds T, else nullptr.
 template <typename T>
 T* Find(RtHandle handle) {
-  auto& handles = State().handles;
+  auto& handles = Tables().handles;
   auto it = handles.find(handle);
   if (it == handles.end()) return nullptr;
   return std::get_if<T>(&it->second);
