@@ -78,6 +78,13 @@ void DatabaseFindings::tell(Sink& to, const char* path) {
   clear();
 }
 
+void DatabaseFindings::trim() {
+  constexpr size_t kKeptBytes = size_t{1} << 20;
+  if (bytes_.capacity() > kKeptBytes) std::string().swap(bytes_);
+  if (findings_.capacity() * sizeof(Finding) > kKeptBytes)
+    std::vector<Finding>().swap(findings_);
+}
+
 void DatabaseFindings::clear() {
   findings_.clear();
   bytes_.clear();

@@ -25,6 +25,9 @@ class DatabaseFindings final : public Sink {
   // Tells everything held to `to`, in the order found, and forgets it.
   void tell(Sink& to, const char* path);
   void clear();
+  // Gives back storage beyond a modest size (findings held for a window of databases
+  // should not each keep what the largest of them needed).
+  void trim();
 
  private:
   enum class Kind : uint8_t { Attachment, Failed, Damaged };

@@ -1,15 +1,20 @@
 // Database discovery: the path walk (directory or single database), the directory
-// search callback, opening each database for its scan, and the list walk of -i.
+// search callback, opening each database for its scan, and the list walk of -i. With
+// more than one thread the directory and list walks hand their databases to a
+// DatabasePipeline, which scans them side by side and tells them in walk order.
 #include "scan/discovery.h"
 
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <system_error>
+#include <thread>
 
 #include "runtime/rt.h"
 #include "scan/database_count.h"
+#include "scan/database_pipeline.h"
 #include "scan/scan_database.h"
 
 namespace {
@@ -22,7 +27,18 @@ struct Walk {
   Run& run;
   SamplingGenerator sampling;  // draws in walk order, whatever the databases hold
   char path[kDirectoryPathSize] = {};
+  // The parallel walk's engine; null for the serial walk.
+  std::unique_ptr<DatabasePipeline> pipeline;
 };
+
+// The pipeline of a walk run with several threads, when it got workers; null otherwise
+// (one thread, or none could be started): the walk is then serial.
+std::unique_ptr<DatabasePipeline> PipelineFor(Run& run) {
+  if (run.settings.threads <= 1 || !RtConcurrentDatabases()) return nullptr;
+  auto pipeline = std::make_unique<DatabasePipeline>(run, run.settings.threads);
+  if (pipeline->workers() == 0) return nullptr;
+  return pipeline;
+}
 
 uint32_t openAndScanDatabase(Walk& walk, const char* path) {
   // An interrupted walk passes over the databases left; the driver ends the run.
@@ -34,8 +50,9 @@ uint32_t openAndScanDatabase(Walk& walk, const char* path) {
     walk.run.sinks.databaseFailed(path, status & RT_ERROR_MASK);
     result = status;
   } else {
-    DatabaseScan scan{walk.run, walk.sampling, path, database};
-    result = scanDatabase(scan);
+    DatabaseFindings found;
+    DatabaseScan scan{walk.run.settings, &walk.run.progress, path, database, found};
+    result = scanDatabase(walk.run, walk.sampling, scan);
   }
   if (database != 0) RtDbClose(database);
   walk.run.progress.databaseDone();
@@ -53,9 +70,23 @@ RtStatus onDirectoryEntry(void* context, const RtSearchMatch* match) {
   if (found - 1 > TEXT_MAX) {
     // Refused like a database that does not open, rather than cut into the path of some
     // other file.
-    walk.run.sinks.databaseFailed(
-        found > sizeof walk.path ? "(path longer than 4095 bytes)" : walk.path,
-        RT_ERR_PATH_TOO_LONG);
+    const char* shown = found > sizeof walk.path ? "(path longer than 4095 bytes)" : walk.path;
+    if (walk.pipeline) {
+      walk.pipeline->makeRoom();
+      walk.pipeline->addRefused(shown, RT_ERR_PATH_TOO_LONG);
+      walk.pipeline->deliverReady();
+    } else {
+      walk.run.sinks.databaseFailed(shown, RT_ERR_PATH_TOO_LONG);
+    }
+    return 0;
+  }
+  if (walk.pipeline) {
+    // The search runs on this thread, which also tells: it makes room by telling, and
+    // tells what is done between the databases it hands out.
+    if (RtInterruptRequested()) return 0;
+    walk.pipeline->makeRoom();
+    walk.pipeline->add(walk.path);
+    walk.pipeline->deliverReady();
     return 0;
   }
   openAndScanDatabase(walk, walk.path);
@@ -113,8 +144,14 @@ PathWalkResult RunPathWalk(Run& run, const char* inputPath, uint32_t* status) {
   Walk walk(run);
   if (dbClass == RT_CLASS_DIRECTORY) {
     sinks.runStart(RunStart{RunMode::Directory, path, path});
+    walk.pipeline = PipelineFor(run);
     rt = RtSearch(directory, 0, RT_SEARCH_DIRECTORY, RT_SEARCH_DATABASE_FILES, onDirectoryEntry,
                   &walk);
+    if (walk.pipeline) {
+      walk.pipeline->endWalk();
+      walk.pipeline->deliverAll();
+      walk.pipeline.reset();
+    }
     RtDbClose(directory);
     *status = rt;
     if (rt != 0) {
@@ -131,13 +168,13 @@ PathWalkResult RunPathWalk(Run& run, const char* inputPath, uint32_t* status) {
   return PathWalkResult::SingleDatabase;
 }
 
-uint32_t RunListWalk(Run& run) {
-  run.sinks.runStart(RunStart{RunMode::List, run.files.listPath, " "});
-  const std::string listPath = AbsolutePathText(run.files.listPath);
-  run.sinks.header(RunHeader{listPath.c_str(), 0, run.settings.percent, run.settings.flags});
-  Walk walk(run);
-  FILE* list = run.files.listFile;
-  if (run.progress.active()) run.progress.databasesTotal(CountListedDatabases(list));
+namespace {
+
+// Reads the -i list, one database path per line up to the first empty line, and hands
+// each path to `database`, a path that does not fit to `refused`; stops when the run is
+// interrupted.
+template <typename Database, typename Refused>
+void ReadList(FILE* list, Database database, Refused refused) {
   char line[TEXT_CAPACITY];
   while (!RtInterruptRequested()) {
     std::memset(line, 0, sizeof line);
@@ -151,14 +188,59 @@ uint32_t RunListWalk(Run& run) {
       if (next != EOF && next != '\n') {
         // A path that does not fit: skip the rest of its line and count it as failed.
         while (next != EOF && next != '\n') next = std::fgetc(list);
-        run.sinks.databaseFailed(line, RT_ERR_PATH_TOO_LONG);
+        refused(line);
         continue;
       }
     }
     if (complete) line[--length] = '\0';
     // A list written on a system that ends lines with CR LF keeps no stray CR.
     if (complete && length > 0 && line[length - 1] == '\r') line[--length] = '\0';
-    openAndScanDatabase(walk, line);
+    database(line);
   }
+}
+
+// The parallel list walk. The list is read on a thread of its own: a list read from a
+// pipe may keep the reader waiting for its next line while the databases already named
+// are to be told. False when that thread could not be started (nothing was read).
+bool ParallelListWalk(DatabasePipeline& pipeline, FILE* list) {
+  std::thread reader;
+  try {
+    reader = std::thread([&pipeline, list] {
+      ReadList(
+          list, [&](const char* path) { pipeline.add(path); },
+          [&](const char* path) { pipeline.addRefused(path, RT_ERR_PATH_TOO_LONG); });
+      pipeline.endWalk();
+    });
+  } catch (const std::system_error&) {
+    return false;
+  }
+  // Should telling throw (memory ran out), the reader is stopped and waited for.
+  struct JoinReader {
+    DatabasePipeline& pipeline;
+    std::thread& reader;
+    ~JoinReader() {
+      pipeline.stop();
+      reader.join();
+    }
+  } joinReader{pipeline, reader};
+  pipeline.deliverAll();
+  return true;
+}
+
+}  // namespace
+
+uint32_t RunListWalk(Run& run) {
+  run.sinks.runStart(RunStart{RunMode::List, run.files.listPath, " "});
+  const std::string listPath = AbsolutePathText(run.files.listPath);
+  run.sinks.header(RunHeader{listPath.c_str(), 0, run.settings.percent, run.settings.flags});
+  Walk walk(run);
+  FILE* list = run.files.listFile;
+  if (run.progress.active()) run.progress.databasesTotal(CountListedDatabases(list));
+  if (std::unique_ptr<DatabasePipeline> pipeline = PipelineFor(run)) {
+    if (ParallelListWalk(*pipeline, list)) return 0;
+  }
+  ReadList(
+      list, [&](const char* path) { openAndScanDatabase(walk, path); },
+      [&](const char* path) { run.sinks.databaseFailed(path, RT_ERR_PATH_TOO_LONG); });
   return 0;
 }

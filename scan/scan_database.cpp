@@ -49,7 +49,11 @@ void foundAttachment(DatabaseScan& scan, const unsigned char* value, uint32_t le
     scan.found.attachmentFailed(entry.name, scan.path, status & RT_ERROR_MASK);
     return;
   }
-  scan.run.progress.attachmentCounted();
+  if (scan.progress != nullptr) {
+    scan.progress->attachmentCounted();
+  } else {
+    ++scan.counted;
+  }
 
   entry.nameLength = descriptor.nameLength;
   entry.fileSize = descriptor.fileSize;
@@ -57,7 +61,7 @@ void foundAttachment(DatabaseScan& scan, const unsigned char* value, uint32_t le
   entry.storedSize = storedSize;
   entry.compressionType = descriptor.compressionType;
   entry.refCount = 0;
-  if (scan.run.settings.matchContent) {
+  if (scan.settings.matchContent) {
     bool known = false;
     status = RtObjectDigest(scan.database, descriptor.objectId, descriptor.compressionType,
                             entry.digest, &known);
@@ -74,6 +78,8 @@ void foundAttachment(DatabaseScan& scan, const unsigned char* value, uint32_t le
 
 RtStatus scanNote(void* context, const RtSearchMatch* match) {
   DatabaseScan& scan = *static_cast<DatabaseScan*>(context);
+  // The note search cannot be ended early; the notes left are passed over cheaply.
+  if (scan.stopOnInterrupt && RtInterruptRequested()) return 0;
   RtHandle note = 0;
   RtStatus walk = RtNoteOpen(scan.database, match->noteId, RT_NOTE_OPEN_DEFAULT, &note);
   if (walk == 0) {
@@ -99,38 +105,53 @@ RtStatus scanNote(void* context, const RtSearchMatch* match) {
   return 0;
 }
 
-RtStatus scanDatabase(DatabaseScan& scan) {
-  SinkList& sinks = scan.run.sinks;
-  RtFormula formula = 0;
-  RtStatus compileError = 0;
-  if (RtFormulaCompile(kFormula, kFormulaLength, &formula, &compileError) != 0) {
-    sinks.databaseFailed(scan.path, compileError & RT_ERROR_MASK);
-    return compileError;
+bool prepareDatabase(const char* path, PreparedDatabase* prepared) {
+  *prepared = PreparedDatabase{};
+  if (RtFormulaCompile(kFormula, kFormulaLength, &prepared->formula, &prepared->compileError) !=
+      0) {
+    return false;
   }
   RtDbInfo info{};
-  // A size that could not be read still gives the database its row, counted with errors.
-  RtStatus result = RtDbSize(scan.path, &info) & RT_ERROR_MASK;
+  prepared->sizeStatus = RtDbSize(path, &info) & RT_ERROR_MASK;
+  prepared->sizeKb = info.sizeKb;
+  return true;
+}
 
-  bool examine = true;
-  const RunSettings& settings = scan.run.settings;
-  if (settings.flags & FLAG_SAMPLE) {
-    uint32_t draw = scan.sampling.drawSample() % 100 + 1;
-    examine = draw <= settings.percent;
+bool drawExamine(const RunSettings& settings, SamplingGenerator& sampling) {
+  if (!(settings.flags & FLAG_SAMPLE)) return true;
+  uint32_t draw = sampling.drawSample() % 100 + 1;
+  return draw <= settings.percent;
+}
+
+RtStatus searchDatabase(DatabaseScan& scan, RtFormula formula) {
+  RtStatus search =
+      RtSearch(scan.database, formula, RT_SEARCH_NOTES, RT_CLASS_DOCUMENT, scanNote, &scan);
+  if (search == 0 && scan.found.lost()) search = RT_ERR_NO_MEMORY;
+  if (search != 0) scan.found.clear();
+  return search & RT_ERROR_MASK;
+}
+
+RtStatus scanDatabase(Run& run, SamplingGenerator& sampling, DatabaseScan& scan) {
+  SinkList& sinks = run.sinks;
+  PreparedDatabase prepared;
+  if (!prepareDatabase(scan.path, &prepared)) {
+    sinks.databaseFailed(scan.path, prepared.compileError & RT_ERROR_MASK);
+    return prepared.compileError;
   }
-  sinks.beginDatabase(DatabaseFound{scan.path, info.sizeKb, examine});
+  // A size that could not be read still gives the database its row, counted with errors.
+  RtStatus result = prepared.sizeStatus;
+  bool examine = drawExamine(run.settings, sampling);
+  sinks.beginDatabase(DatabaseFound{scan.path, prepared.sizeKb, examine});
   if (examine) {
-    RtStatus search =
-        RtSearch(scan.database, formula, RT_SEARCH_NOTES, RT_CLASS_DOCUMENT, scanNote, &scan);
-    if (search == 0 && scan.found.lost()) search = RT_ERR_NO_MEMORY;
+    RtStatus search = searchDatabase(scan, prepared.formula);
     if (search != 0) {
-      RtMemFree(formula);
-      scan.found.clear();
-      sinks.abortDatabase(search & RT_ERROR_MASK);
-      return search & RT_ERROR_MASK;
+      RtMemFree(prepared.formula);
+      sinks.abortDatabase(search);
+      return search;
     }
     scan.found.tell(sinks, scan.path);
   }
-  RtMemFree(formula);
+  RtMemFree(prepared.formula);
   sinks.endDatabase(result);
   return result;
 }
