@@ -2,7 +2,7 @@
 // order.
 #include "scan/database_pipeline.h"
 
-#include <system_error>
+#include <exception>
 
 namespace {
 
@@ -21,8 +21,8 @@ DatabasePipeline::DatabasePipeline(Run& run, uint32_t threads)
   for (uint32_t i = 0; i < threads; ++i) {
     try {
       workers_.emplace_back([this] { work(); });
-    } catch (const std::system_error&) {
-      break;  // the threads that started do the work
+    } catch (const std::exception&) {
+      break;  // refused (no threads or no memory left): the threads that started do the work
     }
   }
 }

@@ -211,8 +211,8 @@ bool ParallelListWalk(DatabasePipeline& pipeline, FILE* list) {
           [&](const char* path) { pipeline.addRefused(path, RT_ERR_PATH_TOO_LONG); });
       pipeline.endWalk();
     });
-  } catch (const std::system_error&) {
-    return false;
+  } catch (const std::exception&) {
+    return false;  // refused (no threads or no memory left)
   }
   // Should telling throw (memory ran out), the reader is stopped and waited for.
   struct JoinReader {

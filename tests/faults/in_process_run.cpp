@@ -28,6 +28,9 @@ InProcessResult RunInProcess(const std::string& dataDir, const std::string& work
                              const std::function<void(bool starting)>& around) {
   setenv("ZDX_DATA_DIR", dataDir.c_str(), 1);
   setenv("ZDX_LOG", "/dev/null", 1);
+  // The injectors arm the thread that runs the program; one thread does all its work, so
+  // every allocation and read of a run is under them, in the same order every run.
+  setenv("VELKEST_THREADS", "1", 1);
   const std::string reportPath = workDir + "/report.txt";
   const std::string consolePath = workDir + "/console.txt";
   const std::string errorsPath = workDir + "/errors.txt";
