@@ -64,7 +64,7 @@ RtStatus RtDbClose(RtHandle handle) {
     return RT_ERR_BAD_HANDLE;
   }
   // Notes still open keep the connection alive until they are closed.
-  rt::Tables().handles.erase(handle);
+  rt::Tables().handles.Remove(handle);
   return 0;
 }
 
@@ -77,13 +77,10 @@ RtStatus RtDbSize(const char* path, RtDbInfo* info) {
 
   // The scan asks for the size of the database it has open: use that connection.
   std::shared_ptr<rt::ZdxDatabase> db;
-  for (auto& [h, object] : rt::Tables().handles) {
+  rt::Tables().handles.ForEach([&](RtHandle, const rt::HandleObject& object) {
     const auto* open = std::get_if<rt::DatabaseObject>(&object);
-    if (open && open->db->path() == resolved) {
-      db = open->db;
-      break;
-    }
-  }
+    if (!db && open && open->db->path() == resolved) db = open->db;
+  });
   if (!db) {
     if (RtStatus s = rt::ZdxDatabase::Open(resolved, rt::State().vfs.name(), &db)) return s;
   }

@@ -40,6 +40,6 @@ RtStatus RtFormulaCompile(const char* text, uint16_t length, RtFormula* formula,
 RtStatus RtMemFree(RtFormula formula) {
   if (!rt::State().initialised) return RT_ERR_NOT_INITIALISED;
   if (!rt::Find<rt::FormulaObject>(formula)) return RT_ERR_BAD_HANDLE;
-  rt::Tables().handles.erase(formula);
+  rt::Tables().handles.Remove(formula);
   return 0;
 }

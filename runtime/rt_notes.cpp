@@ -50,8 +50,10 @@ RtStatus RtNoteOpen(RtHandle db, uint32_t noteId, uint32_t, RtHandle* note) {
   rt::NoteObject object;
   object.db = database->db;
   object.noteId = noteId;
+  object.pools.swap(rt::Tables().sparePoolList);
   if (RtStatus s = object.db->ReadNote(noteId, &object.items, &object.itemCount)) {
     object.db->Recycle(&object.items);
+    rt::Tables().sparePoolList.swap(object.pools);
     return s;
   }
   *note = rt::AddHandle(std::move(object));
@@ -63,8 +65,10 @@ RtStatus RtNoteClose(RtHandle note) {
   auto* object = rt::Find<rt::NoteObject>(note);
   if (object == nullptr) return RT_ERR_BAD_HANDLE;
   rt::ReleasePools(object->pools);
+  object->pools.clear();
+  rt::Tables().sparePoolList.swap(object->pools);
   object->db->Recycle(&object->items);
-  rt::Tables().handles.erase(note);
+  rt::Tables().handles.Remove(note);
   return 0;
 }
 

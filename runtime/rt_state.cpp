@@ -22,8 +22,7 @@ ThreadTables::~ThreadTables() {
 }
 
 void ThreadTables::Clear() {
-  handles.clear();  // closes every database connection still open
-  nextHandle = 1;
+  handles.Clear();  // closes every database connection still open
   pools.Clear();
   lockedPools = 0;
 }
@@ -44,55 +43,7 @@ void ResetRuntimeState() {
   s.injectedFailures.clear();
 }
 
-RtHandle AddHandle(HandleObject object) {
-  ThreadTables& s = Tables();
-  // Ids are not reused while open; after a wrap-around, skip 0 and ids still in use.
-  while (s.nextHandle == 0 || s.handles.count(s.nextHandle)) ++s.nextHandle;
-  RtHandle h = s.nextHandle++;
-  s.handles.emplace(h, std::move(object));
-  return h;
-}
-
-uint32_t PoolTable::Add(const Pool& pool) {
-  if ((used_ + 1) * 2 > slots_.size()) Grow();
-  const size_t mask = slots_.size() - 1;
-  // Ids grow and are not reused while open; one whose slot is taken is skipped.
-  while (nextId_ == 0 || slots_[nextId_ & mask].id != 0) ++nextId_;
-  uint32_t id = nextId_++;
-  slots_[id & mask] = Slot{id, pool};
-  ++used_;
-  return id;
-}
-
-Pool* PoolTable::Find(uint32_t id) {
-  if (id == 0 || slots_.empty()) return nullptr;
-  Slot& slot = slots_[id & (slots_.size() - 1)];
-  return slot.id == id ? &slot.pool : nullptr;
-}
-
-void PoolTable::Remove(uint32_t id) {
-  if (Find(id) == nullptr) return;
-  slots_[id & (slots_.size() - 1)].id = 0;
-  --used_;
-}
-
-void PoolTable::Clear() {
-  slots_.clear();
-  used_ = 0;
-  nextId_ = 1;
-}
-
-void PoolTable::Grow() {
-  // Doubling keeps every open id in a slot of its own: ids that differed in their low
-  // bits still do.
-  std::vector<Slot> old;
-  old.swap(slots_);
-  slots_.resize(old.empty() ? 64 : old.size() * 2);
-  const size_t mask = slots_.size() - 1;
-  for (const Slot& slot : old) {
-    if (slot.id != 0) slots_[slot.id & mask] = slot;
-  }
-}
+RtHandle AddHandle(HandleObject object) { return Tables().handles.Add(std::move(object)); }
 
 uint32_t AddPool(RtHandle note, uint32_t item, const char* data) {
   return Tables().pools.Add(Pool{note, item, data, 0});

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -50,25 +51,71 @@ struct Pool {
   uint32_t locks = 0;
 };
 
-// The open pools by id. Every item walk step hands out a pool and every lock looks one
-// up, so this is a flat table indexed by the id's low bits rather than a node-based
-// map: ids are chosen so that their slot is free, and the table stays at most half
-// full, so adding, finding and removing cost O(1) and allocate nothing once grown.
-class PoolTable {
+// Open objects (handles, pools) by id. Every note of a search opens a handle, every item
+// walk step hands out a pool and every lock looks one up, so this is a flat table
+// indexed by the id's low bits rather than a node-based map: ids are chosen so that
+// their slot is free, and the table stays at most half full, so adding, finding and
+// removing cost O(1) and allocate nothing once grown. Adding may move the objects:
+// a pointer from Find is good until the next Add.
+template <typename T>
+class IdTable {
  public:
-  // Registers a pool under a fresh non-zero id.
-  uint32_t Add(const Pool& pool);
-  // The pool of an id, or nullptr when no such pool is open.
-  Pool* Find(uint32_t id);
-  void Remove(uint32_t id);
-  void Clear();
+  // Registers an object under a fresh non-zero id.
+  uint32_t Add(T value) {
+    if ((used_ + 1) * 2 > slots_.size()) Grow();
+    const size_t mask = slots_.size() - 1;
+    // Ids grow and are not reused while open; one whose slot is taken is skipped.
+    while (nextId_ == 0 || slots_[nextId_ & mask].id != 0) ++nextId_;
+    uint32_t id = nextId_++;
+    slots_[id & mask].id = id;
+    slots_[id & mask].value = std::move(value);
+    ++used_;
+    return id;
+  }
+  // The object of an id, or nullptr when no such object is open.
+  T* Find(uint32_t id) {
+    if (id == 0 || slots_.empty()) return nullptr;
+    Slot& slot = slots_[id & (slots_.size() - 1)];
+    return slot.id == id ? &slot.value : nullptr;
+  }
+  // Forgets an object, releasing what it holds.
+  void Remove(uint32_t id) {
+    if (Find(id) == nullptr) return;
+    Slot& slot = slots_[id & (slots_.size() - 1)];
+    slot.id = 0;
+    slot.value = T{};
+    --used_;
+  }
+  void Clear() {
+    slots_.clear();
+    used_ = 0;
+    nextId_ = 1;
+  }
+  size_t size() const { return used_; }
+  // Calls f(id, object) for every open object.
+  template <typename F>
+  void ForEach(F f) {
+    for (Slot& slot : slots_) {
+      if (slot.id != 0) f(slot.id, slot.value);
+    }
+  }
 
  private:
   struct Slot {
     uint32_t id = 0;  // 0: free
-    Pool pool;
+    T value{};
   };
-  void Grow();
+  void Grow() {
+    // Doubling keeps every open id in a slot of its own: ids that differed in their low
+    // bits still do.
+    std::vector<Slot> old;
+    old.swap(slots_);
+    slots_.resize(old.empty() ? 64 : old.size() * 2);
+    const size_t mask = slots_.size() - 1;
+    for (Slot& slot : old) {
+      if (slot.id != 0) slots_[slot.id & mask] = std::move(slot);
+    }
+  }
   std::vector<Slot> slots_;
   size_t used_ = 0;
   uint32_t nextId_ = 1;
@@ -85,9 +132,10 @@ struct ThreadTables {
   void Clear();
   uint32_t OpenCount() const { return static_cast<uint32_t>(handles.size()) + lockedPools; }
 
-  std::unordered_map<RtHandle, HandleObject> handles;
-  RtHandle nextHandle = 1;
-  PoolTable pools;
+  IdTable<HandleObject> handles;
+  IdTable<Pool> pools;
+  // The pool list of the last note closed, kept empty for the next note to fill.
+  std::vector<uint32_t> sparePoolList;
   uint32_t lockedPools = 0;
 };
 
@@ -123,10 +171,8 @@ RtHandle AddHandle(HandleObject object);
 // The object of a handle when it exists and holds T, else nullptr.
 template <typename T>
 T* Find(RtHandle handle) {
-  auto& handles = Tables().handles;
-  auto it = handles.find(handle);
-  if (it == handles.end()) return nullptr;
-  return std::get_if<T>(&it->second);
+  HandleObject* object = Tables().handles.Find(handle);
+  return object == nullptr ? nullptr : std::get_if<T>(object);
 }
 
 // A fresh non-zero pool id for item `item` of note `note`, whose bytes are at `data`.
