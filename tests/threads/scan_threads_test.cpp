@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <ostream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -128,6 +129,9 @@ struct Case {
   const char* name;
   std::vector<std::string> args;  // "LIST" stands for the list's path
 };
+
+// Named by its name in test listings, not by its bytes.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 class ScanThreads : public ::testing::TestWithParam<Case> {
  protected:
