@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <ostream>
 #include <regex>
@@ -106,7 +107,8 @@ std::string dataFileIn(const TempDir& work) {
   return "";
 }
 
-Outcome scan(const Server& server, const std::vector<std::string>& args, int threads) {
+Outcome scan(const Server& server, const std::vector<std::string>& args,
+             const std::map<std::string, std::string>& env, int threads) {
   TempDir work;
   std::vector<std::string> all;
   for (const std::string& a : args) {
@@ -118,6 +120,7 @@ Outcome scan(const Server& server, const std::vector<std::string>& args, int thr
   spec.env = {{"ZDX_DATA_DIR", server.dir.path().string()},
               {"ZDX_LOG", work.file("server.log")},
               {"VELKEST_THREADS", std::to_string(threads)}};
+  spec.env.insert(env.begin(), env.end());
   RunResult r = RunVelkest(spec);
   // The data file's name holds the time of the run, which the report names.
   static const std::regex stamp("VELKEST_[0-9_-]+\\.csv");
@@ -128,6 +131,7 @@ Outcome scan(const Server& server, const std::vector<std::string>& args, int thr
 struct Case {
   const char* name;
   std::vector<std::string> args;  // "LIST" stands for the list's path
+  std::map<std::string, std::string> env = {};
 };
 
 // Named by its name in test listings, not by its bytes.
@@ -142,13 +146,13 @@ class ScanThreads : public ::testing::TestWithParam<Case> {
 std::unique_ptr<Server> ScanThreads::server;
 
 TEST_P(ScanThreads, EveryThreadCountSaysWhatTheSerialScanSays) {
-  const Outcome serial = scan(*server, GetParam().args, 1);
+  const Outcome serial = scan(*server, GetParam().args, GetParam().env, 1);
   // The runs must have something to agree on: every kind of database was met.
   EXPECT_NE(serial.out.find("0-large.zdx"), std::string::npos) << serial.out;
   EXPECT_NE(serial.out.find("Error opening database"), std::string::npos) << serial.out;
   for (int threads : {2, 8}) {
     SCOPED_TRACE("VELKEST_THREADS=" + std::to_string(threads));
-    const Outcome parallel = scan(*server, GetParam().args, threads);
+    const Outcome parallel = scan(*server, GetParam().args, GetParam().env, threads);
     EXPECT_EQ(parallel.exitCode, serial.exitCode);
     EXPECT_EQ(parallel.out, serial.out);
     EXPECT_EQ(parallel.err, serial.err);
@@ -163,7 +167,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"DirectoryVerboseDataFileNoHistogram", {"-v", "-c", "-Z"}},
                       Case{"List", {"-i", "LIST"}},
                       Case{"ListSampledVerboseDataFile",
-                           {"-i", "LIST", "-p", "60", "-v", "-c"}}),
+                           {"-i", "LIST", "-p", "60", "-v", "-c"}},
+                      // The workers read and hash the objects' content.
+                      Case{"DirectoryContentMatch", {"-c"}, {{"VELKEST_MATCH", "content"}}}),
     [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
 
 }  // namespace
