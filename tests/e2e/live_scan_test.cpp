@@ -54,7 +54,8 @@ void SetWal(const std::string& path) {
   sqlite3_close(db);
 }
 
-// Files beside the databases: -wal, -shm, -journal.
+// Files beside the databases: -wal, -shm, -journal. A writer's journal may vanish while
+// the tree is listed: its path is taken apart lexically, never looked up again.
 std::vector<std::string> SideFiles(const fs::path& root) {
   std::vector<std::string> found;
   for (const auto& e : fs::recursive_directory_iterator(root)) {
@@ -62,7 +63,7 @@ std::vector<std::string> SideFiles(const fs::path& root) {
     for (const char* suffix : {"-wal", "-shm", "-journal"}) {
       std::string s(suffix);
       if (name.size() > s.size() && name.compare(name.size() - s.size(), s.size(), s) == 0) {
-        found.push_back(fs::relative(e.path(), root).string());
+        found.push_back(e.path().lexically_relative(root).string());
       }
     }
   }
