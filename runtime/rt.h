@@ -33,8 +33,8 @@
 //    every later read of that handle fail with the same status (zdx_database.h).
 //  - Speed: prepared statements are made once per database handle and reused across
 //    notes; a note search may read the matching notes' items in one pass so RtNoteOpen
-//    costs no extra query. RtDbSize reuses the connection of an open handle for the same
-//    path when there is one.
+//    costs no extra query. RtDbSize reuses the connection of an open handle of the
+//    calling thread for the same path when there is one.
 //  - Directory search: regular files ending ".zdx" (any case), descending into
 //    subdirectories but never through symbolic links to directories (no loops); an
 //    unreadable subdirectory is skipped with a warning on standard error; only an

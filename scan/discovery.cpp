@@ -106,6 +106,63 @@ std::string AbsolutePathText(const char* name) {
   return ec ? std::string(name) : absolute.lexically_normal().string();
 }
 
+// Reads the -i list, one database path per line up to the first empty line, and hands
+// each path to `database`, a path that does not fit to `refused`; stops when the run is
+// interrupted.
+template <typename Database, typename Refused>
+void ReadList(FILE* list, Database database, Refused refused) {
+  char line[TEXT_CAPACITY];
+  while (!RtInterruptRequested()) {
+    std::memset(line, 0, sizeof line);
+    if (std::fgets(line, sizeof line, list) == nullptr) break;
+    size_t length = std::strlen(line);
+    if (length < 2) break;
+
+    bool complete = line[length - 1] == '\n';
+    if (!complete && length == sizeof line - 1) {
+      int next = std::fgetc(list);
+      if (next != EOF && next != '\n') {
+        // A path that does not fit: skip the rest of its line and count it as failed.
+        while (next != EOF && next != '\n') next = std::fgetc(list);
+        refused(line);
+        continue;
+      }
+    }
+    if (complete) line[--length] = '\0';
+    // A list written on a system that ends lines with CR LF keeps no stray CR.
+    if (complete && length > 0 && line[length - 1] == '\r') line[--length] = '\0';
+    database(line);
+  }
+}
+
+// The parallel list walk. The list is read on a thread of its own: a list read from a
+// pipe may keep the reader waiting for its next line while the databases already named
+// are to be told. False when that thread could not be started (nothing was read).
+bool ParallelListWalk(DatabasePipeline& pipeline, FILE* list) {
+  std::thread reader;
+  try {
+    reader = std::thread([&pipeline, list] {
+      ReadList(
+          list, [&](const char* path) { pipeline.add(path); },
+          [&](const char* path) { pipeline.addRefused(path, RT_ERR_PATH_TOO_LONG); });
+      pipeline.endWalk();
+    });
+  } catch (const std::exception&) {
+    return false;  // refused (no threads or no memory left)
+  }
+  // Should telling throw (memory ran out), the reader is stopped and waited for.
+  struct JoinReader {
+    DatabasePipeline& pipeline;
+    std::thread& reader;
+    ~JoinReader() {
+      pipeline.stop();
+      reader.join();
+    }
+  } joinReader{pipeline, reader};
+  pipeline.deliverAll();
+  return true;
+}
+
 }  // namespace
 
 PathWalkResult RunPathWalk(Run& run, const char* inputPath, uint32_t* status) {
@@ -167,67 +224,6 @@ PathWalkResult RunPathWalk(Run& run, const char* inputPath, uint32_t* status) {
   *status = openAndScanDatabase(walk, path);
   return PathWalkResult::SingleDatabase;
 }
-
-namespace {
-
-// Reads the -i list, one database path per line up to the first empty line, and hands
-// each path to `database`, a path that does not fit to `refused`; stops when the run is
-// interrupted.
-template <typename Database, typename Refused>
-void ReadList(FILE* list, Database database, Refused refused) {
-  char line[TEXT_CAPACITY];
-  while (!RtInterruptRequested()) {
-    std::memset(line, 0, sizeof line);
-    if (std::fgets(line, sizeof line, list) == nullptr) break;
-    size_t length = std::strlen(line);
-    if (length < 2) break;
-
-    bool complete = line[length - 1] == '\n';
-    if (!complete && length == sizeof line - 1) {
-      int next = std::fgetc(list);
-      if (next != EOF && next != '\n') {
-        // A path that does not fit: skip the rest of its line and count it as failed.
-        while (next != EOF && next != '\n') next = std::fgetc(list);
-        refused(line);
-        continue;
-      }
-    }
-    if (complete) line[--length] = '\0';
-    // A list written on a system that ends lines with CR LF keeps no stray CR.
-    if (complete && length > 0 && line[length - 1] == '\r') line[--length] = '\0';
-    database(line);
-  }
-}
-
-// The parallel list walk. The list is read on a thread of its own: a list read from a
-// pipe may keep the reader waiting for its next line while the databases already named
-// are to be told. False when that thread could not be started (nothing was read).
-bool ParallelListWalk(DatabasePipeline& pipeline, FILE* list) {
-  std::thread reader;
-  try {
-    reader = std::thread([&pipeline, list] {
-      ReadList(
-          list, [&](const char* path) { pipeline.add(path); },
-          [&](const char* path) { pipeline.addRefused(path, RT_ERR_PATH_TOO_LONG); });
-      pipeline.endWalk();
-    });
-  } catch (const std::exception&) {
-    return false;  // refused (no threads or no memory left)
-  }
-  // Should telling throw (memory ran out), the reader is stopped and waited for.
-  struct JoinReader {
-    DatabasePipeline& pipeline;
-    std::thread& reader;
-    ~JoinReader() {
-      pipeline.stop();
-      reader.join();
-    }
-  } joinReader{pipeline, reader};
-  pipeline.deliverAll();
-  return true;
-}
-
-}  // namespace
 
 uint32_t RunListWalk(Run& run) {
   run.sinks.runStart(RunStart{RunMode::List, run.files.listPath, " "});
