@@ -58,10 +58,10 @@ void DatabasePipeline::add(const char* path) {
   work_.notify_one();
 }
 
-void DatabasePipeline::addRefused(const char* path, RtStatus status) {
+void DatabasePipeline::addRefused(const char* path, RtStatus status, bool evenIfInterrupted) {
   std::unique_lock<std::mutex> lock(mutex_);
   if (!reserve(lock)) return;
-  at(tail_).setRefused(path, status);
+  at(tail_).setRefused(path, status, evenIfInterrupted);
   done_[tail_ % slots_.size()] = true;
   // Its draw is settled at once: it never opens, so it never draws.
   const uint64_t position = tail_++;
@@ -107,9 +107,10 @@ bool DatabasePipeline::deliverOne(bool wait) {
   if (!frontDone()) return false;
   ScannedDatabase& database = at(head_);
   lock.unlock();
-  // Once the run is interrupted no database is told any more; a refused path still is,
-  // as the serial walk tells it without opening anything.
-  if (database.refused() || !RtInterruptRequested()) database.tell(run_);
+  // Once the run is interrupted no database is told any more, as in the serial walk,
+  // whose interrupt takes effect at the database it would open next: what is told is
+  // the walk up to there.
+  if (!RtInterruptRequested() || database.toldIfInterrupted()) database.tell(run_);
   database.reset();
   lock.lock();
   done_[head_ % slots_.size()] = false;

@@ -36,8 +36,10 @@ class DatabasePipeline {
 
   // Producer side, in walk order; each waits while the window is full.
   void add(const char* path);
-  // A path refused before opening: told as failed, in its place.
-  void addRefused(const char* path, RtStatus status);
+  // A path refused before opening: told as failed, in its place. The serial directory
+  // walk tells such paths even once the run is interrupted (`evenIfInterrupted`); the
+  // serial list walk stops reading at the interrupt, and so tells nothing after it.
+  void addRefused(const char* path, RtStatus status, bool evenIfInterrupted);
   // No more databases come.
   void endWalk();
 

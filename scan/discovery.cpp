@@ -73,7 +73,7 @@ RtStatus onDirectoryEntry(void* context, const RtSearchMatch* match) {
     const char* shown = found > sizeof walk.path ? "(path longer than 4095 bytes)" : walk.path;
     if (walk.pipeline) {
       walk.pipeline->makeRoom();
-      walk.pipeline->addRefused(shown, RT_ERR_PATH_TOO_LONG);
+      walk.pipeline->addRefused(shown, RT_ERR_PATH_TOO_LONG, true);
       walk.pipeline->deliverReady();
     } else {
       walk.run.sinks.databaseFailed(shown, RT_ERR_PATH_TOO_LONG);
@@ -144,7 +144,7 @@ bool ParallelListWalk(DatabasePipeline& pipeline, FILE* list) {
     reader = std::thread([&pipeline, list] {
       ReadList(
           list, [&](const char* path) { pipeline.add(path); },
-          [&](const char* path) { pipeline.addRefused(path, RT_ERR_PATH_TOO_LONG); });
+          [&](const char* path) { pipeline.addRefused(path, RT_ERR_PATH_TOO_LONG, false); });
       pipeline.endWalk();
     });
   } catch (const std::exception&) {

@@ -18,10 +18,11 @@ void ScannedDatabase::setDatabase(const char* path) {
   path_.assign(path);
 }
 
-void ScannedDatabase::setRefused(const char* path, RtStatus status) {
+void ScannedDatabase::setRefused(const char* path, RtStatus status, bool evenIfInterrupted) {
   state_ = State::Refused;
   path_.assign(path);
   failedStatus_ = status;
+  refusedEvenIfInterrupted_ = evenIfInterrupted;
 }
 
 void ScannedDatabase::scan(const RunSettings& settings, DrawTurns& draws, uint64_t position) {
@@ -108,6 +109,7 @@ void ScannedDatabase::reset() {
   state_ = State::Empty;
   path_.clear();
   failedStatus_ = 0;
+  refusedEvenIfInterrupted_ = false;
   sizeKb_ = 0;
   sizeStatus_ = 0;
   examined_ = false;

@@ -18,9 +18,14 @@ class ScannedDatabase {
 
   // A database to open and search.
   void setDatabase(const char* path);
-  // A path refused before opening (it does not fit): told as failed, without a row.
-  void setRefused(const char* path, RtStatus status);
+  // A path refused before opening (it does not fit): told as failed, without a row;
+  // `evenIfInterrupted`: told also once the run is interrupted.
+  void setRefused(const char* path, RtStatus status, bool evenIfInterrupted);
   bool refused() const { return state_ == State::Refused; }
+  // Whether the database is told once the run was interrupted.
+  bool toldIfInterrupted() const {
+    return state_ == State::Refused && refusedEvenIfInterrupted_;
+  }
 
   // Worker side: opens, prepares, draws (at `position` of the walk), searches and
   // closes the database. Touches no sink and no progress.
@@ -38,6 +43,7 @@ class ScannedDatabase {
   State state_ = State::Empty;
   std::string path_;
   RtStatus failedStatus_ = 0;  // Refused, Failed: the status databaseFailed says
+  bool refusedEvenIfInterrupted_ = false;
   uint32_t sizeKb_ = 0;
   RtStatus sizeStatus_ = 0;
   bool examined_ = false;

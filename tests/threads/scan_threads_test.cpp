@@ -4,9 +4,17 @@
 // finish out of walk order (a large database first, small ones after, databases that
 // fail at once) with what must keep its place in the walk: failures, damaged notes,
 // missing objects, cross-database duplicates, the sampling draws of -p and a list that
-// names one database twice.
+// names one database twice. An interrupted run tells the databases of a prefix of the
+// walk, as the serial scan does, never one out of its turn.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -14,6 +22,7 @@
 #include <ostream>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/run_binary.h"
@@ -171,5 +180,64 @@ INSTANTIATE_TEST_SUITE_P(
                       // The workers read and hash the objects' content.
                       Case{"DirectoryContentMatch", {"-c"}, {{"VELKEST_MATCH", "content"}}}),
     [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
+
+// velkest -i list -o report.txt on 8 threads, its list a named pipe fed whole and kept
+// open: the walk cannot end before the signal, and many databases are in flight when it
+// comes.
+TEST(ScanThreadsInterrupted, TellsAPrefixOfTheWalkAndNothingAfterIt) {
+  Server server;
+  TempDir work;
+  const std::string list = server.dir.read("list.txt");
+  // The serial run reads the same list under the same name (the report names it), as a
+  // plain file.
+  work.write("list.fifo", list);
+  const std::string serialReport = [&] {
+    RunSpec spec;
+    spec.args = {"-i", work.file("list.fifo"), "-o", work.file("serial.txt")};
+    spec.env = {{"ZDX_DATA_DIR", server.dir.path().string()},
+                {"ZDX_LOG", work.file("server.log")},
+                {"VELKEST_THREADS", "1"}};
+    EXPECT_EQ(RunVelkest(spec).exitCode, 0);
+    return work.read("serial.txt");
+  }();
+  fs::remove(work.file("list.fifo"));
+  ASSERT_EQ(mkfifo(work.file("list.fifo").c_str(), 0600), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    int devNull = open("/dev/null", O_WRONLY);
+    dup2(devNull, 1);
+    dup2(devNull, 2);
+    setenv("ZDX_DATA_DIR", server.dir.path().string().c_str(), 1);
+    setenv("ZDX_LOG", work.file("server.log").c_str(), 1);
+    setenv("VELKEST_THREADS", "8", 1);
+    const std::string fifo = work.file("list.fifo"), report = work.file("report.txt");
+    execl(VELKEST_BIN, VELKEST_BIN, "-i", fifo.c_str(), "-o", report.c_str(), nullptr);
+    _exit(127);
+  }
+  int fd = open(work.file("list.fifo").c_str(), O_WRONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(write(fd, list.data(), list.size()), static_cast<ssize_t>(list.size()));
+  // The first database told: its row is in the report (flushed after each database).
+  bool told = false;
+  for (int tick = 0; tick < 3000 && !told; ++tick) {
+    told = work.read("report.txt").find(".zdx") != std::string::npos;
+    if (!told) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  kill(pid, SIGINT);
+  close(fd);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(told);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGINT) << status;
+
+  const std::string incomplete = "\nIncomplete report: the run was interrupted.\n";
+  std::string report = work.read("report.txt");
+  ASSERT_GE(report.size(), incomplete.size());
+  ASSERT_EQ(report.substr(report.size() - incomplete.size()), incomplete) << report;
+  report.resize(report.size() - incomplete.size());
+  EXPECT_EQ(serialReport.compare(0, report.size(), report), 0) << "interrupted:\n"
+                                                               << report << "\nserial:\n"
+                                                               << serialReport;
+}
 
 }  // namespace
