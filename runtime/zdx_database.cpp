@@ -56,9 +56,6 @@ const char* const HEADER_SQL =
     "SELECT a.application_id, v.user_version, (SELECT count(*) FROM sqlite_master"
     " WHERE type = 'table' AND name IN ('notes', 'items', 'objects'))"
     " FROM pragma_application_id() a, pragma_user_version() v";
-const char* const COLUMNS_SQL =
-    "SELECT n.note_id, n.note_class, i.note_id, i.seq, i.name, i.value, o.object_id,"
-    " o.object_type, o.stored_size, o.data FROM notes n, items i, objects o LIMIT 0";
 const char* const FILE_BYTES_SQL =
     "SELECT c.page_count * s.page_size FROM pragma_page_count() c, pragma_page_size() s";
 const char* const SPARSE_SQL =
@@ -243,15 +240,12 @@ RtStatus ZdxDatabase::Validate() {
   if (version != ZDX_USER_VERSION) return RT_ERR_NOT_ZDX;
   if (tables != 3) return RT_ERR_NOT_ZDX;
 
-  // Preparing a query that names every column checks them: a table lacking one is not
-  // ZDX. The scan's own queries are prepared now, the others when first needed.
-  rc = sqlite3_prepare_v2(db_, COLUMNS_SQL, -1, &st, nullptr);
-  sqlite3_finalize(st);
-  if (rc == SQLITE_ERROR) return RT_ERR_NOT_ZDX;
-  if (rc != SQLITE_OK) return StatusOfSqlite(rc);
+  // Preparing the queries that name every column checks them: a table lacking one is
+  // not ZDX. Between them the note search and the object pass name them all, so they
+  // are prepared now (each parse costs, and a scan opens thousands of databases); the
+  // others when first needed.
   for (auto [sql, stmt] :
-       {std::pair{SEARCH_SQL, &search_}, std::pair{ALL_OBJECTS_SQL, &allObjects_},
-        std::pair{SPARSE_SQL, &sparse_}}) {
+       {std::pair{SEARCH_SQL, &search_}, std::pair{ALL_OBJECTS_SQL, &allObjects_}}) {
     if (RtStatus status = Prepared(stmt, sql)) return status;
   }
   return 0;
@@ -565,7 +559,7 @@ RtStatus ZdxDatabase::SparseBytes(uint64_t* bytes) {
     *bytes = sparseSum_ > 0 ? static_cast<uint64_t>(sparseSum_) : 0;
     return 0;
   }
-  sqlite3_reset(sparse_);
+  if (RtStatus status = Prepared(&sparse_, SPARSE_SQL)) return status;
   int rc = sqlite3_step(sparse_);
   if (rc == SQLITE_ROW) {
     int64_t sum = sqlite3_column_int64(sparse_, 0);
