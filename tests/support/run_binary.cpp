@@ -64,11 +64,14 @@ RunResult RunProgram(const std::string& program, const RunSpec& spec) {
     }
     if (!spec.cwd.empty() && chdir(spec.cwd.c_str()) != 0) _exit(125);
     // A clean environment: only what the test names, plus what the sanitizers and
-    // the dynamic loader need.
+    // the dynamic loader need, and the number of threads a whole suite may be run with
+    // (unless the test names its own).
     std::vector<std::string> envStrings;
-    for (const char* keep :
-         {"PATH", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TMPDIR", "HOME", "TZ"}) {
-      if (const char* v = std::getenv(keep)) envStrings.push_back(std::string(keep) + "=" + v);
+    for (const char* keep : {"PATH", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS",
+                             "TSAN_OPTIONS", "TMPDIR", "HOME", "TZ", "VELKEST_THREADS"}) {
+      const char* v = std::getenv(keep);
+      if (v != nullptr && spec.env.count(keep) == 0)
+        envStrings.push_back(std::string(keep) + "=" + v);
     }
     for (const auto& [k, v] : spec.env) envStrings.push_back(k + "=" + v);
     std::vector<char*> envp;
