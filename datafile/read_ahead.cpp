@@ -186,23 +186,22 @@ void ReadAhead::fillEntry(const Block& block, const Item& item, AttachmentEntry*
 }
 
 void ReadAhead::lookUp(Block& block, uint32_t part) {
-  // A large catalogue is bound by cache misses: the slots of the attachments a few
-  // places ahead, and the catalogued entries of those nearer, are fetched meanwhile.
-  constexpr size_t SLOTS_AHEAD = 16;
-  constexpr size_t ENTRIES_AHEAD = 8;
+  // A large catalogue is bound by cache misses. The attachments are looked up in groups:
+  // the catalogue slots of a whole group are asked for first, then the entries they
+  // point to, so that the misses of a group overlap instead of following one another.
+  constexpr size_t GROUP = 16;
   const std::vector<uint32_t>& indexes = block.byPart[part];
   std::vector<CatalogueResult>& results = block.results[part];  // sized by the parsing
-  for (size_t i = 0; i < std::min(indexes.size(), SLOTS_AHEAD); ++i)
-    sink_.prefetch(block.items[indexes[i]].hash, false);
   AttachmentEntry entry;
-  for (size_t i = 0; i < indexes.size(); ++i) {
-    if (i + SLOTS_AHEAD < indexes.size())
-      sink_.prefetch(block.items[indexes[i + SLOTS_AHEAD]].hash, false);
-    if (i + ENTRIES_AHEAD < indexes.size())
-      sink_.prefetch(block.items[indexes[i + ENTRIES_AHEAD]].hash, true);
-    const Item& item = block.items[indexes[i]];
-    fillEntry(block, item, &entry);
-    results[i] = sink_.lookUp(entry, item.hash);
+  for (size_t first = 0; first < indexes.size(); first += GROUP) {
+    const size_t end = std::min(indexes.size(), first + GROUP);
+    for (size_t i = first; i < end; ++i) sink_.prefetch(block.items[indexes[i]].hash, false);
+    for (size_t i = first; i < end; ++i) sink_.prefetch(block.items[indexes[i]].hash, true);
+    for (size_t i = first; i < end; ++i) {
+      const Item& item = block.items[indexes[i]];
+      fillEntry(block, item, &entry);
+      results[i] = sink_.lookUp(entry, item.hash);
+    }
   }
 }
 

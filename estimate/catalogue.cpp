@@ -71,6 +71,14 @@ uint32_t storedNameLength(const AttachmentEntry& entry) {
                         : static_cast<uint32_t>(static_cast<const char*>(end) - entry.name);
 }
 
+// Asks for the cache line of `address`. GCC counts a prefetch as no effect at all, finds
+// a function made of nothing else free of effects and drops its calls; the empty
+// volatile statement is an effect it must keep, and costs nothing.
+inline void fetchLine(const void* address) {
+  __builtin_prefetch(address);
+  asm volatile("" : : "r"(address));
+}
+
 uint64_t mix(uint64_t h) {
   h ^= h >> 33;
   h *= 0xff51afd7ed558ccdull;
@@ -168,14 +176,14 @@ class CatalogueIndex {
     const uint32_t tag = static_cast<uint32_t>(hash);
     uint32_t s = tag & mask_;
     if (!entries) {
-      __builtin_prefetch(&slots_[s]);
+      fetchLine(&slots_[s]);
       return;
     }
     // Only the first few probes: long runs are rare at this load.
     for (int probes = 0; probes < 4; ++probes, s = (s + 1) & mask_) {
       const Slot slot = slots_[s];
       if (slot.ref == NO_ENTRY) return;
-      if (slot.hash == tag) __builtin_prefetch(&at(slot.ref));
+      if (slot.hash == tag) fetchLine(&at(slot.ref));
     }
   }
 
