@@ -53,9 +53,27 @@ void DatabaseFindings::noteDamaged() {
 }
 
 void DatabaseFindings::tell(Sink& to, const char* path) {
+  // The run-wide catalogue of a large server is bound by cache misses: the sinks are
+  // told of the catalogue places of the attachments some findings ahead (their slots
+  // farther ahead, their entries nearer), which the memory system fetches meanwhile.
+  constexpr size_t SLOTS_AHEAD = 16;
+  constexpr size_t ENTRIES_AHEAD = 8;
+  auto hint = [&](size_t index, bool entries) {
+    if (index < findings_.size() && findings_[index].kind == Kind::Attachment)
+      to.prefetch(findings_[index].hash, entries);
+  };
+  if (to.takesPrefetch()) {
+    for (size_t i = 0; i < SLOTS_AHEAD; ++i) hint(i, false);
+    for (size_t i = 0; i < ENTRIES_AHEAD; ++i) hint(i, true);
+  }
   AttachmentEntry entry{};
   char* raw = reinterpret_cast<char*>(&entry);
-  for (const Finding& f : findings_) {
+  for (size_t i = 0; i < findings_.size(); ++i) {
+    const Finding& f = findings_[i];
+    if (to.takesPrefetch()) {
+      hint(i + SLOTS_AHEAD, false);
+      hint(i + ENTRIES_AHEAD, true);
+    }
     switch (f.kind) {
       case Kind::Attachment: {
         const char* at = bytes_.data() + f.at;
