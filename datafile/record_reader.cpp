@@ -161,9 +161,10 @@ void DataFileReader::handle(const AheadRecord& record) {
 bool DataFileReader::readInTurn(FILE* file) {
   PieceReader reader(file, block_.get());
   DataPiece piece;
-  // Up to two records are read ahead of the one handled: the catalogue slot of the
-  // farther one and the entries of the nearer one are on their way meanwhile.
-  constexpr size_t AHEAD = 3;
+  // Records are read ahead of the one handled: the catalogue slots of the farthest and
+  // the entries of those halfway are on their way meanwhile.
+  constexpr size_t AHEAD = 12;
+  constexpr size_t ENTRIES_AHEAD = AHEAD / 2;
   Pending ring[AHEAD];
   size_t head = 0;
   size_t queued = 0;
@@ -181,8 +182,9 @@ bool DataFileReader::readInTurn(FILE* file) {
       interrupted_ = true;
       break;
     }
-    const Pending& next = ring[(head + 1) % AHEAD];
-    if (queued > 1 && next.kind == Pending::ATTACHMENT) sink_.prefetch(next.hash, true);
+    const Pending& nearer = ring[(head + ENTRIES_AHEAD) % AHEAD];
+    if (queued > ENTRIES_AHEAD && nearer.kind == Pending::ATTACHMENT)
+      sink_.prefetch(nearer.hash, true);
     handle(ring[head].record());
     head = (head + 1) % AHEAD;
     --queued;
