@@ -186,22 +186,25 @@ void ReadAhead::fillEntry(const Block& block, const Item& item, AttachmentEntry*
 }
 
 void ReadAhead::lookUp(Block& block, uint32_t part) {
-  // A large catalogue is bound by cache misses. The attachments are looked up in groups:
-  // the catalogue slots of a whole group are asked for first, then the entries they
-  // point to, so that the misses of a group overlap instead of following one another.
-  constexpr size_t GROUP = 16;
+  // A large catalogue is bound by cache misses: the catalogue slots of the attachments
+  // SLOTS_AHEAD places ahead, and then the entries those slots point to, are asked for
+  // while the attachments before them are looked up, so that the misses overlap.
+  constexpr size_t SLOTS_AHEAD = 16;
+  constexpr size_t ENTRIES_AHEAD = 8;
   const std::vector<uint32_t>& indexes = block.byPart[part];
   std::vector<CatalogueResult>& results = block.results[part];  // sized by the parsing
+  const size_t count = indexes.size();
+  for (size_t i = 0; i < std::min(count, SLOTS_AHEAD); ++i)
+    sink_.prefetch(block.items[indexes[i]].hash, false);
   AttachmentEntry entry;
-  for (size_t first = 0; first < indexes.size(); first += GROUP) {
-    const size_t end = std::min(indexes.size(), first + GROUP);
-    for (size_t i = first; i < end; ++i) sink_.prefetch(block.items[indexes[i]].hash, false);
-    for (size_t i = first; i < end; ++i) sink_.prefetch(block.items[indexes[i]].hash, true);
-    for (size_t i = first; i < end; ++i) {
-      const Item& item = block.items[indexes[i]];
-      fillEntry(block, item, &entry);
-      results[i] = sink_.lookUp(entry, item.hash);
-    }
+  for (size_t i = 0; i < count; ++i) {
+    if (i + SLOTS_AHEAD < count)
+      sink_.prefetch(block.items[indexes[i + SLOTS_AHEAD]].hash, false);
+    if (i + ENTRIES_AHEAD < count)
+      sink_.prefetch(block.items[indexes[i + ENTRIES_AHEAD]].hash, true);
+    const Item& item = block.items[indexes[i]];
+    fillEntry(block, item, &entry);
+    results[i] = sink_.lookUp(entry, item.hash);
   }
 }
 
