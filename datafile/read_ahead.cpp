@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "common/limits.h"
 #include "datafile/piece_reader.h"
 #include "estimate/catalogue.h"
 
@@ -15,6 +16,7 @@ namespace {
 // Blocks of 512 KB: a few thousand records each, so the threads hand work to each other
 // a few hundred times a second, and the blocks in flight take little memory.
 constexpr size_t BLOCK_BYTES = size_t{512} << 10;
+static_assert(BLOCK_BYTES >= DATA_PIECE_MAX && BLOCK_BYTES <= PIECE_BLOCK_SIZE);
 
 // The piece of a block that starts at *at (which it moves past it), as the piece reader
 // cuts it: up to a newline or 399 bytes. Its text ends at its first NUL, if any.
@@ -29,7 +31,6 @@ std::string_view nextPiece(const char* text, size_t length, size_t* at) {
   return std::string_view(
       begin, nul ? static_cast<size_t>(static_cast<const char*>(nul) - begin) : piece);
 }
-static_assert(BLOCK_BYTES >= DATA_PIECE_MAX && BLOCK_BYTES <= PIECE_BLOCK_SIZE);
 
 }  // namespace
 
@@ -147,7 +148,7 @@ bool ReadAhead::parse(Block& block) try {
       item.nameLength = entry.nameLength;
       item.compressionType = entry.compressionType;
       item.at = static_cast<uint32_t>(name.data() - text);
-      item.length = static_cast<uint16_t>(strlen(entry.name));
+      item.length = static_cast<uint16_t>(std::min(name.size(), TEXT_MAX));  // as kept
       item.hasDigest = entry.hasDigest;
       if (lookups_)
         block.byPart[cataloguePartition(item.hash, parts_)].push_back(

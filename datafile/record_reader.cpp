@@ -24,34 +24,25 @@ bool isType(std::string_view field, const char* type) { return field == type; }
 // (a large catalogue is otherwise bound by cache misses); any other record is kept as
 // read and handled in its turn. Parsing has no effect of its own.
 struct DataFileReader::Pending {
-  enum Kind : uint8_t { ATTACHMENT, BROKEN_ATTACHMENT, OTHER } kind;
-  AttachmentEntry entry;  // ATTACHMENT
-  uint64_t hash;          // ATTACHMENT: its catalogue hash
-  size_t length;          // OTHER: the piece
+  PieceKind kind;
+  AttachmentEntry entry;  // Attachment
+  uint64_t hash;          // Attachment: its catalogue hash
+  size_t length;          // Other: the piece
   char text[DATA_PIECE_MAX];
 
   void take(const DataPiece& piece, bool matchContent) {
-    switch (ParsePiece(piece.text, piece.length, matchContent, &entry)) {
-      case PieceKind::Attachment:
-        kind = ATTACHMENT;
-        hash = catalogueHash(entry);
-        return;
-      case PieceKind::BrokenAttachment:
-        kind = BROKEN_ATTACHMENT;
-        return;
-      case PieceKind::Other:
-        kind = OTHER;
-        memcpy(text, piece.text, piece.length);
-        length = piece.length;
-        return;
+    kind = ParsePiece(piece.text, piece.length, matchContent, &entry);
+    if (kind == PieceKind::Attachment) {
+      hash = catalogueHash(entry);
+    } else if (kind == PieceKind::Other) {
+      memcpy(text, piece.text, piece.length);
+      length = piece.length;
     }
   }
 
   AheadRecord record() const {
     AheadRecord r{};
-    r.kind = kind == ATTACHMENT          ? PieceKind::Attachment
-             : kind == BROKEN_ATTACHMENT ? PieceKind::BrokenAttachment
-                                         : PieceKind::Other;
+    r.kind = kind;
     r.entry = &entry;
     r.hash = hash;
     r.text = text;
@@ -175,7 +166,7 @@ bool DataFileReader::readInTurn(FILE* file) {
       if (!more) break;
       Pending& taken = ring[(head + queued++) % AHEAD];
       taken.take(piece, matchContent_);
-      if (taken.kind == Pending::ATTACHMENT) sink_.prefetch(taken.hash, false);
+      if (taken.kind == PieceKind::Attachment) sink_.prefetch(taken.hash, false);
     }
     if (queued == 0) break;
     if (RtInterruptRequested()) {
@@ -183,7 +174,7 @@ bool DataFileReader::readInTurn(FILE* file) {
       break;
     }
     const Pending& nearer = ring[(head + ENTRIES_AHEAD) % AHEAD];
-    if (queued > ENTRIES_AHEAD && nearer.kind == Pending::ATTACHMENT)
+    if (queued > ENTRIES_AHEAD && nearer.kind == PieceKind::Attachment)
       sink_.prefetch(nearer.hash, true);
     handle(ring[head].record());
     head = (head + 1) % AHEAD;

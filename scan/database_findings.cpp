@@ -62,7 +62,8 @@ void DatabaseFindings::tell(Sink& to, const char* path) {
     if (index < findings_.size() && findings_[index].kind == Kind::Attachment)
       to.prefetch(findings_[index].hash, entries);
   };
-  if (to.takesPrefetch()) {
+  const bool hints = to.takesPrefetch();
+  if (hints) {
     for (size_t i = 0; i < SLOTS_AHEAD; ++i) hint(i, false);
     for (size_t i = 0; i < ENTRIES_AHEAD; ++i) hint(i, true);
   }
@@ -70,7 +71,7 @@ void DatabaseFindings::tell(Sink& to, const char* path) {
   char* raw = reinterpret_cast<char*>(&entry);
   for (size_t i = 0; i < findings_.size(); ++i) {
     const Finding& f = findings_[i];
-    if (to.takesPrefetch()) {
+    if (hints) {
       hint(i + SLOTS_AHEAD, false);
       hint(i + ENTRIES_AHEAD, true);
     }
