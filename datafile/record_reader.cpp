@@ -75,7 +75,7 @@ void DataFileReader::readDatabase(FieldCursor& fields) {
   char name[TEXT_CAPACITY];
   CopyRecordText(path, name);
   sink_.beginDatabase(
-      DatabaseFound{name, ParseRecordNumber(size), ParseRecordNumber(analysed) != 0});
+      DatabaseFound{name, ParseRecordNumber(size), ParseRecordNumber(analysed)});
   databasePending_ = true;
 }
 

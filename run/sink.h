@@ -44,7 +44,9 @@ struct RunHeader {
 struct DatabaseFound {
   const char* path;
   uint32_t sizeKb;
-  bool analysed;  // false: passed over by sampling
+  // 0: passed over by sampling. A scan says 1; a data file's record is kept as read, and
+  // any number but 1 lists its attachments as skipped.
+  uint32_t analysed;
 };
 
 struct AttachmentFound {

@@ -141,7 +141,7 @@ RtStatus scanDatabase(Run& run, SamplingGenerator& sampling, DatabaseScan& scan)
   // A size that could not be read still gives the database its row, counted with errors.
   RtStatus result = prepared.sizeStatus;
   bool examine = drawExamine(run.settings, sampling);
-  sinks.beginDatabase(DatabaseFound{scan.path, prepared.sizeKb, examine});
+  sinks.beginDatabase(DatabaseFound{scan.path, prepared.sizeKb, examine ? 1u : 0u});
   if (examine) {
     RtStatus search = searchDatabase(scan, prepared.formula);
     if (search != 0) {

@@ -86,7 +86,7 @@ void ScannedDatabase::tell(Run& run) {
       sinks.databaseFailed(path, failedStatus_);
       break;
     case State::Scanned:
-      sinks.beginDatabase(DatabaseFound{path, sizeKb_, examined_});
+      sinks.beginDatabase(DatabaseFound{path, sizeKb_, examined_ ? 1u : 0u});
       if (!examined_) {
         sinks.endDatabase(sizeStatus_);
         break;

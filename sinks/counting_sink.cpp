@@ -40,10 +40,10 @@ void CountingSink::beginDatabase(const DatabaseFound& e) {
   memcpy(record.name, e.path, length);
   record.name[length] = '\0';
   record.sizeKb = e.sizeKb;
-  record.analysed = e.analysed ? 1 : 0;
+  record.analysed = e.analysed;
   ++totals_.consideredDatabases;
   totals_.totalDatabaseKb += e.sizeKb;
-  if (e.analysed) {
+  if (e.analysed != 0) {
     ++totals_.analysedDatabases;
     totals_.all.sizeKb += e.sizeKb;
   } else {

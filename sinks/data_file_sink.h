@@ -18,7 +18,7 @@ class DataFileSink final : public Sink {
     writer_.WriteHeaderRecord(e.input, e.minimumSize, e.percent, e.flags);
   }
   void beginDatabase(const DatabaseFound& e) override {
-    if (writeRecords_) writer_.WriteDatabaseRecord(e.path, e.sizeKb, e.analysed ? 1 : 0);
+    if (writeRecords_) writer_.WriteDatabaseRecord(e.path, e.sizeKb, e.analysed);
   }
   void attachment(const AttachmentFound& e) override {
     if (writeRecords_ && e.entry.storedSize >= minimumSize_)

@@ -70,7 +70,7 @@ class OptionParser {
 };
 
 // -a and -i: an input that cannot be opened ends the run. The analyzer's input is a
-// text list when its name contains ".ind" (or an earlier -a made the run indirect),
+// text list as AnalyzerInputIsList decides (or an earlier -a made the run indirect),
 // otherwise a data file read as bytes.
 Parse OptionParser::openInputOption(const char* word, char* fullPath, FILE*& slot,
                                     bool analyzer) {
@@ -79,8 +79,6 @@ Parse OptionParser::openInputOption(const char* word, char* fullPath, FILE*& slo
     refuseName(word);
     return Parse::EarlyEnd;
   }
-  const AnalyzerInputKind kind =
-      analyzer ? AnalyzerInputKindOfName(givenName) : AnalyzerInputKind::DataFile;
   const std::string earlier = slot != nullptr ? std::string(fullPath) : std::string();
   FILE* file = nullptr;
   if (constructPath(givenName, fullPath)) file = std::fopen(fullPath, analyzer ? "rb" : "r");
@@ -89,10 +87,7 @@ Parse OptionParser::openInputOption(const char* word, char* fullPath, FILE*& slo
                   fullPath[0] != '\0' ? fullPath : givenName);
     return Parse::EarlyEnd;
   }
-  if (kind == AnalyzerInputKind::List ||
-      (kind == AnalyzerInputKind::ListUnlessDataRecord && !StartsWithDataRecord(file))) {
-    run_.settings.flags |= FLAG_INDIRECT;
-  }
+  if (analyzer && AnalyzerInputIsList(givenName, file)) run_.settings.flags |= FLAG_INDIRECT;
   if (!earlier.empty())
     input_.notes.fileReplaced(analyzer ? 'a' : 'i', earlier.c_str(), fullPath);
   replaceFile(slot, file);

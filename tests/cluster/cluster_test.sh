@@ -70,6 +70,8 @@ printf '%s\n' \
   'WHAT*1*2' \
   'DBASE*hand/skipped.zdx*4000*0' \
   'ATTMT*5*s.txt*1*4*2048*0' \
+  'DBASE*hand/help.zdx*409069*2' \
+  'ATTMT*5*h.txt*1*4*2048*0' \
   'HEADR*hand*0*30*0' \
   'HEADR*later*0*70*0' \
   'FOOTR*3' > hand.csv
@@ -134,6 +136,15 @@ compare "content identity over name shards" expected.txt actual.txt
 grep -q 'sharded by the name identity' mismatch.err || fail "no warning on the identity rule"
 unset VELKEST_MATCH
 
+# --- a data file named as a list is read as velkest -a reads it -------------------------
+# DATA0.IND holds records, so both read it as the data file it is, not as a list.
+cp hand.csv DATA0.IND
+vc --database velkest_ind --cluster pair setup 2>/dev/null
+vc --database velkest_ind load DATA0.IND 2>ind.err || fail "load DATA0.IND: $(cat ind.err)"
+vc --database velkest_ind report > actual.txt 2>/dev/null || fail "DATA0.IND report"
+ZDX_LOG=- "$VELKEST" -a DATA0.IND > expected.txt 2>/dev/null || true
+compare "DATA0.IND holding records" expected.txt actual.txt
+
 # --- a load that fails part way is visible ----------------------------------------------
 # A client that takes 100 rows of the attachments and then fails, as a lost server would.
 cat > failing-client <<EOF
@@ -153,7 +164,7 @@ vc --database velkest_fail report > /dev/null 2>refuse.err && fail "report over 
 grep -q 'did not complete (server1.csv)' refuse.err || fail "report did not name the file"
 
 # --- drop -------------------------------------------------------------------------------
-for db in velkest velkest_content velkest_name velkest_fail; do
+for db in velkest velkest_content velkest_name velkest_fail velkest_ind; do
   vc --database $db drop 2>/dev/null || fail "drop $db"
 done
 left=$(clickhouse-client --host 127.0.0.1 --port "${SHARD_PORTS[1]}" \

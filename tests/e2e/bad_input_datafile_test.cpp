@@ -95,3 +95,42 @@ TEST_F(BadInputTest, NumbersBeyond32BitsKeepTheirLow32Bits) {
 }
 
 }  // namespace
+
+// A database record's analysed number is kept as read, on every reader path (one
+// thread, the threaded read-ahead, through a list): the totals count it as analysed
+// when it is not 0, and the listing says "skipped" for each entry when it is not 1.
+// A data file named DATA0.IND is read as the data file it is.
+TEST_F(BadInputTest, AnalysedNumberIsKeptAsReadOnEveryReaderPath) {
+  const std::string records =
+      "HEADR* *0*30\n"
+      "DBASE*zero.zdx*10*0\nATTMT*10*z.doc*5*9*2048*0\n"
+      "DBASE*one.zdx*10*1\nATTMT*10*o.doc*5*9*2048*0\n"
+      "DBASE*help.zdx*409069*2\nATTMT*10*h.doc*5*9*2048*0\n"
+      "FOOTR*0\n";
+  work.write("in.csv", records);
+  work.write("DATA0.IND", records);
+  work.write("files.ind", "in.csv\n");
+  std::string first;
+  for (const char* input : {"in.csv", "DATA0.IND", "files.ind"}) {
+    for (const char* threads : {"1", "2"}) {
+      RunSpec spec;
+      spec.args = {"-v", "-Z", "-a", input};
+      spec.env = {{"ZDX_DATA_DIR", data.path().string()},
+                  {"ZDX_LOG", "/dev/null"},
+                  {"VELKEST_THREADS", threads}};
+      spec.cwd = work.path().string();
+      RunResult r = RunVelkest(spec);
+      SCOPED_TRACE(std::string(input) + " threads " + threads);
+      ASSERT_EQ(r.exitCode, 0) << r.err;
+      EXPECT_EQ(Analyzed(r.out), 2) << r.out;
+      EXPECT_NE(r.out.find("\n\nDatabase zero.zdx skipped.\n"), std::string::npos) << r.out;
+      EXPECT_NE(r.out.find("\n\nDatabase help.zdx skipped.\n"), std::string::npos) << r.out;
+      EXPECT_EQ(r.out.find("Database one.zdx skipped."), std::string::npos) << r.out;
+      // The same report on one thread and on two.
+      if (std::string(threads) == "1")
+        first = r.out;
+      else
+        EXPECT_EQ(r.out, first);
+    }
+  }
+}

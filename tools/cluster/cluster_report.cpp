@@ -188,7 +188,7 @@ void printRows(Run& run, TsvReader& events, SlotFigures& slots) {
     memcpy(record.name, name.data(), length);
     record.name[length] = '\0';
     record.sizeKb = static_cast<uint32_t>(events.number(3));
-    record.analysed = events.number(4) != 0 ? 1 : 0;
+    record.analysed = static_cast<uint32_t>(events.number(4));
     slots.fill(events.number(1), record);
     PrintDatabaseRow(run.out, headerPending, record, run.settings.flags);
   }

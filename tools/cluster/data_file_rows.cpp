@@ -109,7 +109,7 @@ class RowWriter {
     if (databasePending_) endDatabase();
     name_ = recordText(path);
     sizeKb_ = ParseRecordNumber(size);
-    analysed_ = ParseRecordNumber(analysed) != 0;
+    analysed_ = ParseRecordNumber(analysed);
     begun_ = true;
     databasePending_ = true;
   }
@@ -133,13 +133,13 @@ class RowWriter {
     line_ = std::to_string(file_) + '\t' + std::to_string(seq_) + "\t1\t" +
             std::to_string(slot()) + '\t';
     AppendTsvText(line_, name_);
-    line_ += '\t' + std::to_string(sizeKb_) + '\t' + (analysed_ ? "1" : "0") + '\t' +
+    line_ += '\t' + std::to_string(sizeKb_) + '\t' + std::to_string(analysed_) + '\t' +
              (begun_ ? "1" : "0") + '\n';
     emit(out_.events);
     ++localSlot_;
     name_.clear();
     sizeKb_ = 0;
-    analysed_ = false;
+    analysed_ = 0;
     begun_ = false;
   }
 
@@ -155,7 +155,7 @@ class RowWriter {
   bool databasePending_ = false;
   std::string name_;
   uint32_t sizeKb_ = 0;
-  bool analysed_ = false;
+  uint32_t analysed_ = 0;  // as read: the analyzer keeps the number
   bool begun_ = false;
   std::string line_;
 };

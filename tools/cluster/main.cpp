@@ -11,6 +11,7 @@
 
 #include "common/limits.h"
 #include "datafile/indirect_list.h"
+#include "datafile/input_kind.h"
 #include "estimate/records.h"
 #include "runtime/rt.h"
 #include "tools/cluster/cluster_report.h"
@@ -21,6 +22,7 @@ namespace {
 
 const char kUsage[] =
     "usage: velkest-cluster-tool COMMAND (run by velkest-cluster)\n"
+    "  kind FILE                        \"list\" or \"data\": how velkest -a reads FILE\n"
     "  list FILE.ind                    the files the list names, one per line: 1 and the\n"
     "                                   path, or 0 and the name when no path is made\n"
     "  rows NUMBER FILE EVENTS HEADERS  attachment rows on stdout, the other rows into\n"
@@ -52,6 +54,19 @@ int runList(const char* listName) {
     fputs(line.c_str(), stdout);
   }
   fclose(file);
+  return fflush(stdout) == 0 ? kExitOk : kExitFailed;
+}
+
+// The analyzer's own rule (name and first line), so the loader never decides by itself.
+int runKind(const char* name) {
+  FILE* file = fopen(name, "rb");
+  if (file == nullptr) {
+    fprintf(stderr, "velkest-cluster: cannot open %s: %s\n", name, strerror(errno));
+    return kExitUnopened;
+  }
+  const bool list = AnalyzerInputIsList(name, file);
+  fclose(file);
+  fputs(list ? "list\n" : "data\n", stdout);
   return fflush(stdout) == 0 ? kExitOk : kExitFailed;
 }
 
@@ -136,6 +151,7 @@ int runRender(const std::vector<std::string>& args) {
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   const std::string command = args.empty() ? "" : args[0];
+  if (command == "kind" && args.size() == 2) return runKind(argv[2]);
   if (command == "list" && args.size() == 2) return runList(argv[2]);
   if (command == "rows" && args.size() == 5) return runRows(argv[2], argv[3], argv[4], argv[5]);
   if (command == "missing" && args.size() == 3) {

@@ -131,7 +131,7 @@ def local_tables(db):
          "name String, name_length UInt32, file_size UInt32, stored UInt32, "
          "compression UInt16, digest String) ENGINE = MergeTree ORDER BY (file_no, seq)"),
         ("events_local", "(file_no UInt32, seq UInt64, kind UInt8, slot UInt64, name String, "
-         "size_kb UInt32, analysed UInt8, begun UInt8) ENGINE = MergeTree "
+         "size_kb UInt32, analysed UInt32, begun UInt8) ENGINE = MergeTree "
          "ORDER BY (file_no, seq)"),
         ("headers_local", "(file_no UInt32, seq UInt64, fields UInt8, percent UInt16) "
          "ENGINE = MergeTree ORDER BY (file_no, seq)"),
@@ -296,8 +296,20 @@ class Loader:
         self.file_row(number, FILE_COMPLETE, arg, path, [int(c) for c in counts[1:5]])
         return int(counts[1])
 
+    def kind(self, arg):
+        """How velkest -a reads arg: b"list" or b"data" (the C++ tool holds the rule)."""
+        if os.path.isdir(arg):
+            return b"data"
+        told = subprocess.run([self.tool, "kind", arg], stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE)
+        if told.returncode == 3:
+            return b"data"  # not readable: the data-file path names it
+        if told.returncode != 0:
+            raise Failure(told.stderr.decode(errors="replace").strip())
+        return told.stdout.strip()
+
     def load(self, arg):
-        if b".ind" in arg:
+        if self.kind(arg) == b"list":
             listed = subprocess.run([self.tool, "list", arg], stdout=subprocess.PIPE,
                                     stderr=subprocess.PIPE)
             if listed.returncode != 0:
