@@ -3,6 +3,7 @@
 #include "datafile/analyzer.h"
 
 #include "datafile/indirect_list.h"
+#include "datafile/match_rule.h"
 #include "runtime/rt.h"
 
 namespace {
@@ -49,6 +50,29 @@ uint32_t analyzeListedFiles(Run& run, DataFileReader& reader,
 }
 
 }  // namespace
+
+bool AnalysisInputSaysContent(const Run& run) {
+  FILE* input = run.files.analyzerInput;
+  if (input == nullptr) return false;
+  if (!(run.settings.flags & FLAG_INDIRECT)) return DataFileSaysContent(input);
+  // A list: the first listed file that opens says, as its header is the run's header.
+  if (std::fseek(input, 0, SEEK_SET) != 0) return false;
+  IndirectList list(input);
+  char name[LISTED_NAME_CAPACITY];
+  char path[FILE_NAME_CAPACITY];
+  bool content = false;
+  while (list.next(name)) {
+    if (RtPathConstruct(nullptr, nullptr, name, path, sizeof path) != 0) continue;
+    FILE* file = fopen(path, "rb");
+    if (file == nullptr) continue;
+    content = DataFileSaysContent(file);
+    fclose(file);
+    break;
+  }
+  std::clearerr(input);
+  std::fseek(input, 0, SEEK_SET);
+  return content;
+}
 
 uint32_t RunAnalysis(Run& run, std::vector<IncompleteDataFile>* incomplete) {
   run.sinks.runStart(RunStart{RunMode::Analyzer, run.files.analyzerPath, ""});

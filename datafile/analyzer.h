@@ -84,3 +84,7 @@ struct IncompleteDataFile {
 // An interrupt request stops the reading between records and between files. Returns
 // the status of the last path construction (0 when none was made).
 uint32_t RunAnalysis(Run& run, std::vector<IncompleteDataFile>* incomplete = nullptr);
+
+// Whether the input of -a records a run that matched by content: the header of the data
+// file, or of the first listed file that opens. Leaves the input at its start.
+bool AnalysisInputSaysContent(const Run& run);

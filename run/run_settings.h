@@ -13,6 +13,10 @@ struct RunSettings {
   uint16_t percent = 0;  // 0 without -p, else 1..100
   // VELKEST_MATCH=content: duplicates are the same bytes (SHA-256), whatever their names.
   bool matchContent = false;
+  // VELKEST_MATCH was given (name or content). Unset, the rule follows what is read: a
+  // data file whose header says content, a mail store, a database imported from a
+  // mailbox match by content; anything else by name.
+  bool matchGiven = false;
   // VELKEST_THREADS: worker threads for the scan and the merge (1: the single-threaded
   // path). The figures, the report and the data file do not depend on it.
   uint32_t threads = 1;

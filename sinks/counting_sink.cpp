@@ -53,6 +53,7 @@ void CountingSink::beginDatabase(const DatabaseFound& e) {
 }
 
 void CountingSink::attachment(const AttachmentFound& e) {
+  if (!e.entry.hasDigest) ++withoutDigest_;
   if (!lookForDuplicates_) {
     countAttachmentUncatalogued(totals_.all, e.entry, totals_.minObjectSize, &buckets_);
     return;

@@ -30,6 +30,9 @@ class CountingSink final : public Sink {
   void setRunWideWalked(bool walked) { runWideWalked_ = walked; }
   // True when memory for the catalogues ran out: duplicates may have been missed.
   bool catalogueIncomplete() const { return catalogueIncomplete_; }
+  // Attachments counted without a content digest: under content matching they keep the
+  // name rule, which the run must say rather than claim every match was by content.
+  uint64_t withoutDigest() const { return withoutDigest_; }
 
   void runStart(const RunStart& e) override;
   void beginDatabase(const DatabaseFound& e) override;
@@ -56,6 +59,7 @@ class CountingSink final : public Sink {
   bool singleDatabase_ = false;
   bool catalogueIncomplete_ = false;
   bool runWideWalked_ = true;
+  uint64_t withoutDigest_ = 0;
   DatabaseEstimate database_{};
   RunTotals totals_{};
   SizeBucketTable buckets_{};

@@ -81,18 +81,19 @@ std::string settingPath(const char* name) {
   return length < sizeof value ? std::string(value, length) : std::string();
 }
 
-// VELKEST_MATCH: "content" matches duplicates by their bytes; "name" (or nothing) by
-// name and sizes. Anything else is named on standard error and the name rule kept.
-bool matchByContent() {
+// VELKEST_MATCH: "content" matches duplicates by their bytes; "name" by name and sizes;
+// unset, the input decides (settings->matchGiven stays false). Anything else is named on
+// standard error and taken as unset.
+void readMatchSetting(RunSettings* settings) {
   const std::string value = settingPath("VELKEST_MATCH");
-  if (value == "content") return true;
-  if (!value.empty() && value != "name") {
+  settings->matchGiven = value == "content" || value == "name";
+  settings->matchContent = value == "content";
+  if (!value.empty() && !settings->matchGiven) {
     std::fprintf(stderr,
                  "velkest: VELKEST_MATCH=%s is not understood (name or content); "
-                 "duplicates are matched by name\n",
+                 "duplicates are matched as the input says\n",
                  value.c_str());
   }
-  return false;
 }
 
 // VELKEST_THREADS: how many threads the scan and the merge use; the machine's cores when
@@ -204,7 +205,7 @@ uint32_t RunEstimator(Run& run, int argc, char** argv) {
     return input.status;
   }
 
-  run.settings.matchContent = matchByContent();
+  readMatchSetting(&run.settings);
   run.settings.threads = threadCount();
   PrintBanner(run);
   run.progress.start(run.out.console, run.out.toFile());
@@ -213,13 +214,17 @@ uint32_t RunEstimator(Run& run, int argc, char** argv) {
   const Mode mode = run.files.listFile != nullptr        ? Mode::List
                     : run.files.analyzerInput != nullptr ? Mode::Analyzer
                                                          : Mode::Path;
+  // A data file written by a run that matched by content is analysed by content.
+  if (mode == Mode::Analyzer && !run.settings.matchGiven)
+    run.settings.matchContent = AnalysisInputSaysContent(run);
   // A scan that writes a data file leaves the duplicates to the analysis of the file.
   CountingSink counting(!(writer && mode != Mode::Analyzer));
   std::optional<DataFileSink> dataFile;
   ReportSink report(run.out, counting, run.settings, writer.has_value());
   run.sinks.add(&counting);
   if (writer) {
-    dataFile.emplace(*writer, counting.totals(), mode != Mode::Analyzer);
+    dataFile.emplace(*writer, counting.totals(), mode != Mode::Analyzer,
+                     run.settings.matchContent);
     run.sinks.add(&*dataFile);
   }
   run.sinks.add(&report);
@@ -251,6 +256,14 @@ uint32_t RunEstimator(Run& run, int argc, char** argv) {
   if (figures && !figures->failures().empty()) {
     printErrorLines(run, figures->failures());
     run.failed = true;
+  }
+  if (run.settings.matchContent && normalEnd && counting.withoutDigest() != 0 &&
+      !(writer && mode != Mode::Analyzer)) {
+    std::fprintf(stderr,
+                 "velkest: %llu of %u attachments had no content digest; they were matched "
+                 "by name and size\n",
+                 static_cast<unsigned long long>(counting.withoutDigest()),
+                 counting.totals().all.attachmentCount);
   }
   printErrorLines(run, outcome.lines());
   if (outcome.failed()) run.failed = true;

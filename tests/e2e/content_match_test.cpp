@@ -67,14 +67,29 @@ TEST_F(ContentMatch, RenamedCopiesAreDuplicatesInAScanAndThroughTheDataFile) {
             std::string::npos);
   EXPECT_EQ(byName.out.find("matched by content"), std::string::npos);
 
-  // The data file of a content run carries the digests; its analysis matches by content
-  // again, and a name-rule analysis of the same file gives the name rule's figures.
+  // The data file of a content run carries the digests and says in its header that the
+  // run matched by content: its analysis matches by content again, told or not, and
+  // only VELKEST_MATCH=name gives the name rule's figures. A name run's file stays
+  // with names.
   ASSERT_EQ(run({"one", "-c", "-Z"}, kContent).exitCode, 0);
   const std::string file = takeDataFile("one.csv");
   RunResult analysed = run({"-a", file, "-Z"}, kContent);
   EXPECT_EQ(closingReports(analysed.out), closingReports(byContent.out));
-  RunResult analysedByName = run({"-a", file, "-Z"});
+  RunResult analysedUntold = run({"-a", file, "-Z"});
+  EXPECT_EQ(closingReports(analysedUntold.out), closingReports(byContent.out));
+  EXPECT_EQ(analysedUntold.err, "");
+  RunResult analysedByName = run({"-a", file, "-Z"}, {{"VELKEST_MATCH", "name"}});
   EXPECT_EQ(closingReports(analysedByName.out), closingReports(byName.out));
+  ASSERT_EQ(run({"one", "-c", "-Z"}).exitCode, 0);
+  const std::string nameFile = takeDataFile("one-by-name.csv");
+  EXPECT_EQ(closingReports(run({"-a", nameFile, "-Z"}).out), closingReports(byName.out));
+  // Told to match by content, a file without digests says how many it had to match by
+  // name rather than claim the content rule alone.
+  RunResult withoutDigests = run({"-a", nameFile, "-Z"}, kContent);
+  EXPECT_NE(withoutDigests.err.find("velkest: 200 of 200 attachments had no content digest; "
+                                    "they were matched by name and size\n"),
+            std::string::npos)
+      << withoutDigests.err;
 }
 
 TEST_F(ContentMatch, AcrossServersThroughTheirDataFiles) {
@@ -126,6 +141,9 @@ TEST_F(ContentMatch, DataWithoutADigestIsHashedAndSparseObjectsKeepTheNameRule) 
   RunResult content = run({"-Z"}, kContent);
   ASSERT_EQ(content.exitCode, 0) << content.err;
   EXPECT_EQ(duplicates(content.out), 3);  // 2 of the report, 1 of the image
+  EXPECT_NE(content.err.find("velkest: 2 of 5 attachments had no content digest"),
+            std::string::npos)
+      << content.err;
   RunResult name = run({"-Z"});
   EXPECT_EQ(duplicates(name.out), 1);
 }
