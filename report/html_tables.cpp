@@ -47,7 +47,7 @@ std::string HtmlDatabaseTable(const std::vector<ReportDatabase>& databases) {
     largestSpace = std::max(largestSpace, row.storedKb);
     if (row.repeatedCopies.has_value()) repeatsKnown = true;
   }
-  const int columns = repeatsKnown ? 10 : 8;
+  const int columns = repeatsKnown ? 11 : 9;  // the header cells below
 
   std::string html =
       "<div class=\"table-wrap\"><table class=\"sortable\" id=\"databases\"><caption>One row "
