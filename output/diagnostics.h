@@ -19,6 +19,9 @@ class Diagnostics {
 
   // progress: the run's progress line, cleared before each line (may be null).
   explicit Diagnostics(Progress* progress) : progress_(progress) {}
+  // Bound to one run's progress line: not copied along with it.
+  Diagnostics(const Diagnostics&) = delete;
+  Diagnostics& operator=(const Diagnostics&) = delete;
 
   // Says one line now (a newline is added). The C-string form allocates nothing, so it
   // serves when memory has run out.
