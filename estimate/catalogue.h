@@ -79,6 +79,10 @@ void cataloguePrefetch(const AttachmentCatalogue& catalogue, uint64_t hash, bool
 
 // Receives each entry of a walk; the entry is a view valid during the call only.
 using CatalogueVisitor = std::function<void(const AttachmentEntry& entry)>;
+// The walk mode that visits every entry (the verbose listing's); a walk of mode
+// CATALOGUE_WALK_NONE visits nothing.
+constexpr uint32_t CATALOGUE_WALK_ALL = 3;
+constexpr uint32_t CATALOGUE_WALK_NONE = 2;
 // Visits the entries in catalogue order, but only when mode has its lowest bit set (the
 // verbose listing, mode 3); any other mode visits nothing at all. Should memory for the
 // ordering be lacking, every entry is still visited, in insertion order. Entries of a

@@ -36,6 +36,9 @@ void resetEstimate(DatabaseEstimate& record) {
   record.duplicateBytes = 0;
   record.uniqueBytes = 0;
   for (uint32_t& count : record.compressionCounts) count = 0;
+  record.repeatedCount = 0;
+  record.repeatedKb = 0;
+  record.repeatedBytes = 0;
   record.analysed = 0;
 }
 
@@ -44,11 +47,18 @@ void resetRunTotals(RunTotals& totals) {
   resetEstimate(totals.all);
   totals.analysedDatabases = 0;
   totals.totalDatabaseKb = 0;
-  totals.skippedKb = 0;
-  totals.errorCount = 0;
+  totals.passedOverKb = 0;
+  totals.failedDatabases = 0;
+  totals.failedAttachments = 0;
+  totals.damagedNotes = 0;
+  totals.dataFileErrors = 0;
   totals.consideredDatabases = 0;
-  totals.skippedDatabases = 0;
-  totals.minObjectSize = 0;
+  totals.passedOverDatabases = 0;
+}
+
+uint32_t reportedErrorCount(const RunTotals& totals) {
+  return totals.failedDatabases + totals.failedAttachments + totals.damagedNotes +
+         totals.dataFileErrors;
 }
 
 void prepareRunTotals(RunTotals& totals, const char* label) {
@@ -96,34 +106,33 @@ void countDuplicate(DatabaseEstimate& record, uint32_t storedSize) {
   record.duplicateBytes += storedSize;
 }
 
+void countRepeatedCopy(DatabaseEstimate& record, uint32_t storedSize) {
+  record.repeatedCount += 1;
+  record.repeatedKb += kilobytes(storedSize);
+  record.repeatedBytes += storedSize;
+}
+
 void countBucket(SizeBucketTable& buckets, uint32_t storedSize, bool firstOccurrence) {
   SizeBucket& row = buckets.rows[bucketFor(buckets, storedSize)];
   row.count += 1;
   row.kb += kilobytes(storedSize);
   row.bytes += storedSize;
   if (firstOccurrence) {
+    row.uniqueCount += 1;
     row.uniqueKb += kilobytes(storedSize);
     row.uniqueBytes += storedSize;
   }
 }
 
 CatalogueResult countAttachment(DatabaseEstimate& record, const AttachmentEntry& entry,
-                                uint64_t hash, uint32_t minObjectSize,
-                                SizeBucketTable* buckets) {
-  if (entry.storedSize < minObjectSize) {
-    countRuleA(record, entry);
-    return CatalogueResult::FirstSeen;
-  }
-  return countLookedUp(record, entry, catalogueInsert(record.catalogue, entry, hash),
-                       minObjectSize, buckets);
+                                uint64_t hash, SizeBucketTable* buckets) {
+  return countLookedUp(record, entry, catalogueInsert(record.catalogue, entry, hash), buckets);
 }
 
 CatalogueResult countLookedUp(DatabaseEstimate& record, const AttachmentEntry& entry,
-                              CatalogueResult found, uint32_t minObjectSize,
-                              SizeBucketTable* buckets) {
+                              CatalogueResult found, SizeBucketTable* buckets) {
   const uint32_t storedSize = entry.storedSize;
   countRuleA(record, entry);
-  if (storedSize < minObjectSize) return CatalogueResult::FirstSeen;
   const bool first = found != CatalogueResult::Duplicate;
   // An entry that could not be catalogued still counts as a first occurrence; a later
   // copy of it then counts as new again.
@@ -137,9 +146,8 @@ CatalogueResult countLookedUp(DatabaseEstimate& record, const AttachmentEntry& e
 }
 
 void countAttachmentUncatalogued(DatabaseEstimate& record, const AttachmentEntry& entry,
-                                 uint32_t minObjectSize, SizeBucketTable* buckets) {
+                                 SizeBucketTable* buckets) {
   countRuleA(record, entry);
-  if (entry.storedSize < minObjectSize) return;
   countFirstOccurrence(record, entry.storedSize);
   if (buckets != nullptr) countBucket(*buckets, entry.storedSize, true);
 }

@@ -25,25 +25,42 @@ struct DatabaseEstimate {
   uint64_t duplicateBytes;
   uint64_t uniqueBytes;
   uint32_t compressionCounts[4];
+  // A database's attachments that copy one first seen earlier in the run, in any
+  // database (this one included): what moving the run's attachments to one store saves
+  // in this database. Counted from the run-wide catalogue's answer (countRepeatedCopy);
+  // in the run-wide record they would be its duplicates, so it keeps them at 0.
+  uint32_t repeatedCount;
+  uint64_t repeatedKb;
+  uint64_t repeatedBytes;
   uint32_t analysed;
   AttachmentCatalogue catalogue;
 };
 
+// The report's "DB's skipped due to errors" is the sum of the four error counters
+// (reportedErrorCount), kept apart here so each says what it counts.
 struct RunTotals {
   DatabaseEstimate all;
   uint32_t analysedDatabases;
   uint64_t totalDatabaseKb;
-  uint64_t skippedKb;
-  uint32_t errorCount;
+  uint64_t passedOverKb;       // size of the databases sampling passed over
+  uint32_t failedDatabases;    // not opened, or ended with an error (multi-database runs)
+  uint32_t failedAttachments;  // attachments whose object could not be read
+  uint32_t damagedNotes;       // notes too damaged to search
+  uint32_t dataFileErrors;     // the error counts the data files' footers carry
   uint32_t consideredDatabases;
-  uint32_t skippedDatabases;
-  uint32_t minObjectSize;  // 0: every attachment is a store candidate
+  uint32_t passedOverDatabases;  // left out by sampling
 };
+
+// The error count the report prints and a data file's footer carries: the four error
+// counters summed, wrapping as one 32-bit counter would.
+uint32_t reportedErrorCount(const RunTotals& totals);
 
 struct SizeBucket {
   uint32_t limit;  // exclusive upper bound in bytes; 0 in the last row (no bound)
   uint32_t count;
   uint32_t countFromHere;
+  uint32_t uniqueCount;  // first occurrences among count
+  uint32_t uniqueCountFromHere;
   uint64_t kb;
   uint64_t uniqueKb;
   uint64_t uniqueKbFromHere;
@@ -88,23 +105,23 @@ void countRuleA(DatabaseEstimate& record, const AttachmentEntry& entry);
 // B and D: a candidate seen for the first time. B and C: a duplicate.
 void countFirstOccurrence(DatabaseEstimate& record, uint32_t storedSize);
 void countDuplicate(DatabaseEstimate& record, uint32_t storedSize);
+// A database's attachment the run-wide catalogue found a copy of (see repeatedCount).
+void countRepeatedCopy(DatabaseEstimate& record, uint32_t storedSize);
 // Bucket rule for one candidate of the run.
 void countBucket(SizeBucketTable& buckets, uint32_t storedSize, bool firstOccurrence);
 
-// Counts one attachment into record by every rule: A always; for a store candidate
-// (storedSize >= minObjectSize) the catalogue tells a first occurrence (B, D) from a
-// duplicate (B, C), and with buckets the bucket rule follows. hash is
+// Counts one attachment into record by every rule: A always; every attachment is a
+// store candidate, and the catalogue tells a first occurrence (B, D) from a duplicate
+// (B, C); with buckets the bucket rule follows. hash is
 // catalogueHash(entry). An entry the catalogue could not store (memory ran out) counts
 // as a first occurrence and is returned as NotStored.
 CatalogueResult countAttachment(DatabaseEstimate& record, const AttachmentEntry& entry,
-                                uint64_t hash, uint32_t minObjectSize,
-                                SizeBucketTable* buckets);
+                                uint64_t hash, SizeBucketTable* buckets);
 // The same rules for an attachment whose catalogue lookup was made beforehand (found is
-// what catalogueInsert said of it then); returns found for a store candidate.
+// what catalogueInsert said of it then); returns found.
 CatalogueResult countLookedUp(DatabaseEstimate& record, const AttachmentEntry& entry,
-                              CatalogueResult found, uint32_t minObjectSize,
-                              SizeBucketTable* buckets);
+                              CatalogueResult found, SizeBucketTable* buckets);
 // The same rules when duplicates are not looked for (the data file is being written,
 // and an analysis of it will find them): every candidate is a first occurrence.
 void countAttachmentUncatalogued(DatabaseEstimate& record, const AttachmentEntry& entry,
-                                 uint32_t minObjectSize, SizeBucketTable* buckets);
+                                 SizeBucketTable* buckets);

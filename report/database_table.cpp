@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "output/report_output.h"
+#include "report/run_figures.h"
 #include "run/run_settings.h"
 
 namespace {
@@ -86,8 +87,7 @@ void PrintDatabaseRow(ReportOutput& out, bool& headerPending, const DatabaseEsti
   } else {
     // A hand-made data file can claim more attachment space than the database holds;
     // show an empty database rather than a wrapped, nonsensical size.
-    const uint32_t newSizeKb = sizeKb >= storedKb ? sizeKb - storedKb : 0;
-    placeSize(row, layout, newSizeKb, 23);
+    placeSize(row, layout, static_cast<uint32_t>(RemainingKb(sizeKb, storedKb)), 23);
     placeCount(row, layout, record.attachmentCount, 32);
     placeCount(row, layout, record.duplicateCount, 39);
     placeCount(row, layout, record.attachmentCount - record.duplicateCount, 46);

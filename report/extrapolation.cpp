@@ -3,10 +3,10 @@
 
 #include <cmath>
 
-float analysedShare(uint64_t totalKb, uint64_t skippedKb) {
+float analysedShare(uint64_t totalKb, uint64_t passedOverKb) {
   if (totalKb == 0) return 1.0f;
   const float total = static_cast<float>(totalKb);
-  const float skipped = static_cast<float>(skippedKb);
+  const float skipped = static_cast<float>(passedOverKb);
   const float share = (total - skipped) / total;
   // Also rejects NaN: the comparisons are false for it.
   if (!(share > 0.0f && share <= 1.0f)) return 1.0f;

@@ -10,11 +10,11 @@
 
 #include "estimate/records.h"
 
-// (totalKb - skippedKb) / totalKb in float. When that is not a usable share, that is
+// (totalKb - passedOverKb) / totalKb in float. When that is not a usable share, that is
 // when no database space was reached, every database was passed over, or wrapped
 // counters give a value outside (0, 1], the share is 1: the figures are then the
 // measured ones rather than a division by zero or an inflated guess.
-float analysedShare(uint64_t totalKb, uint64_t skippedKb);
+float analysedShare(uint64_t totalKb, uint64_t passedOverKb);
 
 // A non-negative float truncated toward zero to whole units; negative values and NaN
 // give 0, values beyond the 64-bit range give UINT64_MAX.

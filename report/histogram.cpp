@@ -5,6 +5,7 @@
 #include "estimate/records.h"
 #include "output/report_output.h"
 #include "report/histogram_parts.h"
+#include "report/run_figures.h"
 
 namespace {
 
@@ -15,16 +16,27 @@ constexpr const char* kRule =
 
 void computeBucketTotals(SizeBucketTable& buckets, uint64_t storedKb) {
   const float total = static_cast<float>(storedKb) / 1024.0f;
+  // The store still holds what there is when there is no attachment space; only the
+  // shares have nothing to measure against.
   uint32_t countFromHere = 0;
+  uint32_t uniqueCountFromHere = 0;
   uint64_t uniqueKbFromHere = 0;
   for (int i = BUCKET_COUNT - 1; i >= 0; --i) {
     SizeBucket& bucket = buckets.rows[i];
     countFromHere += bucket.count;
+    uniqueCountFromHere += bucket.uniqueCount;
     uniqueKbFromHere += bucket.uniqueKb;
     bucket.countFromHere = countFromHere;
+    bucket.uniqueCountFromHere = uniqueCountFromHere;
     bucket.uniqueKbFromHere = uniqueKbFromHere;
+    if (storedKb == 0) {
+      bucket.percent = 0.0f;
+      continue;
+    }
     const float part = static_cast<float>(bucket.kb) / 1024.0f;
     bucket.percent = 100.0f - ((total - part) / total) * 100.0f;
+    // Float rounding can leave an empty bucket a hair below zero.
+    if (bucket.percent < 0.0f) bucket.percent = 0.0f;
   }
 }
 
@@ -47,11 +59,10 @@ uint32_t stackHeight(uint32_t count, uint32_t fullScale) {
   return static_cast<uint32_t>(height - 1 < 30 ? height - 1 : 30);
 }
 
-void PrintSizeHistogram(ReportOutput& out, SizeBucketTable& buckets, uint64_t storedKb) {
-  if (storedKb == 0) return;
-
-  computeBucketTotals(buckets, storedKb);
-  const uint32_t fullScale = chartFullScale(buckets);
+void PrintSizeHistogram(ReportOutput& out, const RunFigures& figures) {
+  if (figures.attachmentSpaceKb == 0) return;
+  const SizeBucketTable& buckets = figures.buckets;
+  const uint32_t fullScale = figures.chartScale;
 
   ReportPrintf(out, "\n");
   ReportPrintf(out, "%s", kRule);

@@ -8,9 +8,9 @@
 #include "estimate/records.h"
 #include "output/report_output.h"
 
-// Assigns countFromHere, uniqueKbFromHere and percent of every row of buckets from its
-// counts and storedKb, the run's attachment space (storedKb must not be 0). Assigning
-// rather than adding keeps repeated runs in one process right.
+// Assigns countFromHere, uniqueCountFromHere, uniqueKbFromHere and percent of every row of
+// buckets from its counts and storedKb, the run's attachment space: shares never below 0, and
+// all 0 when storedKb is 0. Assigning rather than adding keeps it repeatable (BuildFigures).
 void computeBucketTotals(SizeBucketTable& buckets, uint64_t storedKb);
 
 // The chart's full scale: the largest bucket count, but at least 20.

@@ -192,13 +192,15 @@ std::string HtmlMinimumSizeChart(
 
   html +=
       "<div class=\"table-wrap\"><table id=\"minimum-table\"><caption>What the store "
-      "would hold for each minimum size</caption><thead><tr><th class=\"name\" "
-      "scope=\"col\">Minimum size</th><th scope=\"col\">Store files</th><th "
+      "would hold for each minimum size: the attachments of at least that size, and the "
+      "distinct ones among them, which are its files</caption><thead><tr><th class=\"name\" "
+      "scope=\"col\">Minimum size</th><th scope=\"col\">Attachments</th><th "
+      "scope=\"col\">Store files</th><th "
       "scope=\"col\">Share of files</th><th scope=\"col\">Store space</th><th "
       "scope=\"col\">Share of space</th></tr></thead><tbody>";
   for (const ReportMinimumSize& row : rows) {
     html += "<tr><td class=\"name\">" + LimitText(row.minimumBytes) + "</td><td>" +
-            Grouped(row.storeFiles) + "</td><td>" +
+            Grouped(row.attachments) + "</td><td>" + Grouped(row.storeFiles) + "</td><td>" +
             PercentText(static_cast<double>(row.storeFiles), files0) + "</td><td>" +
             KbText(row.storeKb) + "</td><td>" +
             PercentText(static_cast<double>(row.storeKb), space0) + "</td></tr>";

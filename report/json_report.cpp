@@ -44,7 +44,7 @@ void writeTotals(JsonBuilder& json, const ReportTotals& totals) {
   json.field("store_files", totals.storeFiles);
   json.field("database_kb", totals.databaseKb);
   json.field("total_database_kb", totals.totalDatabaseKb);
-  json.field("skipped_kb", totals.skippedKb);
+  json.field("skipped_kb", totals.passedOverKb);
   json.field("stored_kb", totals.storedKb);
   json.field("duplicate_kb", totals.duplicateKb);
   json.field("unique_kb", totals.uniqueKb);
@@ -109,7 +109,8 @@ void writeMinimumSizes(JsonBuilder& json,
   for (const ReportMinimumSize& row : rows) {
     json.beginObject();
     json.field("minimum_bytes", row.minimumBytes);
-    json.field("store_files", row.storeFiles);
+    json.field("store_files", row.attachments);
+    json.field("distinct_files", row.storeFiles);
     json.field("store_kb", row.storeKb);
     json.endObject();
   }
@@ -132,6 +133,12 @@ void writeDatabases(JsonBuilder& json, const std::vector<ReportDatabase>& rows) 
     json.field("new_size_kb", row.newSizeKb);
     json.field("stored_bytes", row.storedBytes);
     json.field("duplicate_bytes", row.duplicateBytes);
+    // Null, like the totals' duplicates, where duplicates were not looked for (-c).
+    const bool repeats = row.repeatedCopies.has_value();
+    json.field("repeated_copies", row.repeatedCopies);
+    json.field("repeated_kb", repeats ? std::optional<uint64_t>(row.repeatedKb) : std::nullopt);
+    json.field("repeated_bytes",
+               repeats ? std::optional<uint64_t>(row.repeatedBytes) : std::nullopt);
     json.endObject();
   }
   json.endArray();

@@ -35,7 +35,7 @@ struct ReportTotals {
   uint64_t storeFiles = 0;             // distinct objects the store would hold
   uint64_t databaseKb = 0;             // size of the databases analysed
   uint64_t totalDatabaseKb = 0;        // size of every database reached (sampled runs)
-  uint64_t skippedKb = 0;              // size of the databases passed over
+  uint64_t passedOverKb = 0;           // size of the databases passed over
   uint64_t storedKb = 0;               // attachment space in the databases today
   uint64_t duplicateKb = 0;
   uint64_t uniqueKb = 0;
@@ -78,8 +78,11 @@ struct ReportBucket {
 // at least minimumBytes went there.
 struct ReportMinimumSize {
   uint64_t minimumBytes = 0;
-  uint64_t storeFiles = 0;
-  uint64_t storeKb = 0;
+  uint64_t attachments = 0;  // attachments of at least that size, copies included (the
+                             // text report's ".qbj files")
+  uint64_t storeFiles = 0;   // the distinct ones among them: at minimum 0, the
+                             // totals' storeFiles
+  uint64_t storeKb = 0;      // space of the distinct ones
 };
 
 struct ReportDatabase {
@@ -94,6 +97,12 @@ struct ReportDatabase {
   uint64_t newSizeKb = 0;  // sizeKb - storedKb, never below 0
   uint64_t storedBytes = 0;
   uint64_t duplicateBytes = 0;
+  // The database's attachments that copy one first seen earlier in the run, in any
+  // database (this one included): its share of the run's saving. Absent when duplicates
+  // are not looked for (-c).
+  std::optional<uint64_t> repeatedCopies;
+  uint64_t repeatedKb = 0;
+  uint64_t repeatedBytes = 0;  // exact
 };
 
 // A much repeated attachment of the run-wide catalogue.

@@ -6,7 +6,7 @@
 
 #include "common/limits.h"
 #include "output/report_output.h"
-#include "report/extrapolation.h"
+#include "report/run_figures.h"
 
 namespace {
 
@@ -50,20 +50,12 @@ void printSize(ReportOutput& out, const char* label, uint64_t kb) {
   printLine(out, label, kLabelColumn, text, kSizeColumn);
 }
 
-// The store's size: its objects plus 40 bytes of overhead per distinct object, the
-// overhead rounded down to whole KB before the addition. The product is taken in 64 bits
-// so that a very large object count cannot wrap it.
-uint64_t storeSizeKb(const DatabaseEstimate& record) {
-  const uint64_t objects = record.candidateCount - record.duplicateCount;
-  return record.uniqueKb + objects * 40 / 1024;
-}
-
-void printMeasured(ReportOutput& out, const DatabaseEstimate& record, const RunTotals& totals,
-                   bool dataFileOpen, bool matchContent) {
-  printCount(out, "Total DB's analyzed:", totals.analysedDatabases, true);
-  printCount(out, "Total DB's skipped due to errors:", totals.errorCount, true);
-  printSize(out, "Total Size of ZDX's Examined:", record.sizeKb);
-  printCount(out, "Total Attachments found:", record.attachmentCount);
+void printMeasured(ReportOutput& out, const RunFigures& f, bool dataFileOpen,
+                   bool matchContent) {
+  printCount(out, "Total DB's analyzed:", f.analysedDatabases, true);
+  printCount(out, "Total DB's skipped due to errors:", f.reportedErrors, true);
+  printSize(out, "Total Size of ZDX's Examined:", f.databaseKb);
+  printCount(out, "Total Attachments found:", f.attachments);
   if (dataFileOpen) {
     // Writing the data file bypasses the catalogue, so duplicates are not known yet.
     ReportPrintf(
@@ -73,51 +65,45 @@ void printMeasured(ReportOutput& out, const DatabaseEstimate& record, const RunT
     ReportPrintf(out, "option, use -a to analyze output to get more accurate information.\n\n");
     printLine(out, "Total Duplicate Attachments found:", kLabelColumn, "N/A", kCountColumn);
   } else {
-    printCount(out, "Total Duplicate Attachments found:", record.duplicateCount);
+    printCount(out, "Total Duplicate Attachments found:", f.duplicates);
   }
   if (matchContent)
     ReportPrintf(out, "       (matched by content: the same bytes, whatever the name)\n");
-  // Attachment space beyond the databases' size (a hand-made data file) must not wrap
-  // into a huge remaining size.
-  printSize(out, "Estimated Size of VELKified ZDX's:",
-            record.sizeKb >= record.storedKb ? record.sizeKb - record.storedKb : 0);
-  printSize(out, "Estimate Size of VELK dir:", storeSizeKb(record));
-  printSize(out, "Total Disk Savings:", record.duplicateKb);
+  printSize(out, "Estimated Size of VELKified ZDX's:", f.velkifiedKb);
+  printSize(out, "Estimate Size of VELK dir:", f.storeKb);
+  printSize(out, "Total Disk Savings:", f.savingsKb);
 
   printLine(out, "Compression Statistics:", kLabelColumn, nullptr, 0);
   for (int type = 0; type < 4; ++type) {
     char label[48];
     snprintf(label, sizeof label, "%s:", CompressionTypeNames[type].name);
     char text[16];
-    snprintf(text, sizeof text, "%d", static_cast<int32_t>(record.compressionCounts[type]));
+    snprintf(text, sizeof text, "%d", static_cast<int32_t>(f.compression[type]));
     printLine(out, label, kTypeLabelColumn, text, kCountColumn);
   }
 }
 
-void printExtrapolated(ReportOutput& out, const DatabaseEstimate& record,
-                       const RunTotals& totals, uint16_t percent) {
+void printExtrapolated(ReportOutput& out, const RunFigures& f, uint16_t percent) {
   ReportPrintf(out,
                "\n\nExtrapolated Estimate based on %d%% of the databases being analyzed:\n",
                static_cast<int>(percent));
-  printCount(out, "Total ZDX's:", totals.consideredDatabases);
-  printCount(out, "Total skipped ZDX's:", totals.skippedDatabases);
-  printSize(out, "Size of all ZDX's:", totals.totalDatabaseKb);
-  printSize(out, "Size of skipped ZDX's:", totals.skippedKb);
+  printCount(out, "Total ZDX's:", f.consideredDatabases);
+  printCount(out, "Total skipped ZDX's:", f.passedOverDatabases);
+  printSize(out, "Size of all ZDX's:", f.totalDatabaseKb);
+  printSize(out, "Size of skipped ZDX's:", f.passedOverKb);
 
-  const float share = analysedShare(totals.totalDatabaseKb, totals.skippedKb);
-  const ExtrapolatedFigures figures = extrapolate(record, share);
-  printRounded(out, "Extrapolated # of Attachments:", figures.attachments);
-  printRounded(out, "Extrapolated # of Duplicate Attachments:", figures.duplicates);
-  printSize(out, "Extrapolated Size of VELKified ZDX's:", figures.velkifiedKb);
-  printSize(out, "Extrapolated Size of VELK dir:", figures.storeKb);
-  printSize(out, "Extrapolated Disk Savings:", figures.savingsKb);
+  const ExtrapolatedFigures& scaled = f.extrapolated;
+  printRounded(out, "Extrapolated # of Attachments:", scaled.attachments);
+  printRounded(out, "Extrapolated # of Duplicate Attachments:", scaled.duplicates);
+  printSize(out, "Extrapolated Size of VELKified ZDX's:", scaled.velkifiedKb);
+  printSize(out, "Extrapolated Size of VELK dir:", scaled.storeKb);
+  printSize(out, "Extrapolated Disk Savings:", scaled.savingsKb);
 }
 
 }  // namespace
 
-void PrintSummary(ReportOutput& out, const DatabaseEstimate& record, const RunTotals& totals,
-                  const SummaryView& view) {
+void PrintSummary(ReportOutput& out, const RunFigures& figures, const SummaryView& view) {
   ReportPrintf(out, "\nSummary:\n");
-  printMeasured(out, record, totals, view.dataFileOpen, view.matchContent);
-  if ((view.flags & FLAG_SAMPLE) != 0) printExtrapolated(out, record, totals, view.percent);
+  printMeasured(out, figures, view.dataFileOpen, view.matchContent);
+  if ((view.flags & FLAG_SAMPLE) != 0) printExtrapolated(out, figures, view.percent);
 }

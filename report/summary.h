@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "estimate/records.h"
 #include "output/report_output.h"
+#include "report/run_figures.h"
 #include "run/run_settings.h"
 
 // What of the run, beyond its figures, the summary shows.
@@ -15,9 +15,7 @@ struct SummaryView {
   bool matchContent = false;  // duplicates are the same bytes, whatever their names
 };
 
-// Sizes after moving the attachments out never go below 0 KB, even when storedKb
-// exceeds sizeKb. Under FLAG_SAMPLE the figures are scaled by the analysed share of
-// database space; when there is no usable share (nothing reached, everything passed
-// over) the extrapolated figures are the measured ones.
-void PrintSummary(ReportOutput& out, const DatabaseEstimate& record, const RunTotals& totals,
-                  const SummaryView& view);
+// Prints the run's figures (BuildFigures): sizes after moving the attachments out never
+// go below 0 KB; under FLAG_SAMPLE the extrapolated figures follow, scaled by the
+// analysed share of database space (the measured ones when there is no usable share).
+void PrintSummary(ReportOutput& out, const RunFigures& figures, const SummaryView& view);

@@ -3,6 +3,7 @@
 // follow one another in one process, and tests and fuzz targets build a fresh one.
 #pragma once
 
+#include "output/diagnostics.h"
 #include "output/progress.h"
 #include "output/report_output.h"
 #include "run/run_files.h"
@@ -14,7 +15,8 @@ struct Run {
   RunFiles files;
   ReportOutput out;
   Progress progress;
-  SinkList sinks;       // where the sources send what they find
+  Diagnostics diagnostics{&progress};  // every line the run says on standard error
+  SinkList sinks;                      // where the sources send what they find
   bool failed = false;  // the exit status must say the run failed (input or output lost)
   int interruptedBy = 0;
   bool finished = false;  // the report and the data file are closed: the run is told  // the

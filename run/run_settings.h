@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "estimate/catalogue.h"
+
 constexpr uint16_t FLAG_VERBOSE = 0x0002;
 constexpr uint16_t FLAG_NO_HISTOGRAM = 0x0004;
 constexpr uint16_t FLAG_SAMPLE = 0x0008;
@@ -22,5 +24,8 @@ struct RunSettings {
   uint32_t threads = 1;
 };
 
-// The listing mode every catalogue walk is given: 3 lists the entries (-v), 2 does not.
-inline uint32_t listingMode(uint16_t flags) { return (flags & FLAG_VERBOSE) ? 3 : 2; }
+// The listing mode the report's catalogue walks are given: every entry with -v, none
+// without.
+inline uint32_t listingMode(uint16_t flags) {
+  return (flags & FLAG_VERBOSE) ? CATALOGUE_WALK_ALL : CATALOGUE_WALK_NONE;
+}

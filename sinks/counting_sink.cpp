@@ -26,7 +26,7 @@ void CountingSink::finishDatabase() {
 void CountingSink::countDatabaseFailure(uint16_t status) {
   // A single-database run names its failure in the report but keeps the count of
   // databases with errors for what was found inside the database.
-  if (status != 0 && !singleDatabase_) ++totals_.errorCount;
+  if (status != 0 && !singleDatabase_) ++totals_.failedDatabases;
 }
 
 void CountingSink::runStart(const RunStart& e) {
@@ -47,37 +47,39 @@ void CountingSink::beginDatabase(const DatabaseFound& e) {
     ++totals_.analysedDatabases;
     totals_.all.sizeKb += e.sizeKb;
   } else {
-    ++totals_.skippedDatabases;
-    totals_.skippedKb += e.sizeKb;
+    ++totals_.passedOverDatabases;
+    totals_.passedOverKb += e.sizeKb;
   }
 }
 
 void CountingSink::attachment(const AttachmentFound& e) {
   if (!e.entry.hasDigest) ++withoutDigest_;
   if (!lookForDuplicates_) {
-    countAttachmentUncatalogued(totals_.all, e.entry, totals_.minObjectSize, &buckets_);
+    countAttachmentUncatalogued(totals_.all, e.entry, &buckets_);
     return;
   }
   // Run-wide first: duplicates across every database, and the buckets.
   CatalogueResult run;
   if (e.lookedUp) {
-    run = countLookedUp(totals_.all, e.entry, e.runWide, totals_.minObjectSize, &buckets_);
-    if (e.runWide == CatalogueResult::FirstSeen && e.entry.storedSize >= totals_.minObjectSize)
+    run = countLookedUp(totals_.all, e.entry, e.runWide, &buckets_);
+    if (e.runWide == CatalogueResult::FirstSeen)
       catalogueConfirmFirstSeen(totals_.all.catalogue, e.hash);
   } else {
-    run = countAttachment(totals_.all, e.entry, e.hash, totals_.minObjectSize, &buckets_);
+    run = countAttachment(totals_.all, e.entry, e.hash, &buckets_);
   }
-  CatalogueResult own =
-      countAttachment(database_, e.entry, e.hash, totals_.minObjectSize, nullptr);
+  CatalogueResult own = countAttachment(database_, e.entry, e.hash, nullptr);
+  // The database's share of the run-wide saving: the same answer, whichever thread
+  // made the lookup.
+  if (run == CatalogueResult::Duplicate) countRepeatedCopy(database_, e.entry.storedSize);
   if (run == CatalogueResult::NotStored || own == CatalogueResult::NotStored)
     catalogueIncomplete_ = true;
 }
 
 void CountingSink::attachmentFailed(const char*, const char*, uint16_t) {
-  ++totals_.errorCount;
+  ++totals_.failedAttachments;
 }
 
-void CountingSink::noteDamaged() { ++totals_.errorCount; }
+void CountingSink::noteDamaged() { ++totals_.damagedNotes; }
 
 void CountingSink::endDatabase(uint16_t status) {
   countDatabaseFailure(status);
@@ -97,7 +99,7 @@ void CountingSink::databaseFailed(const char*, uint16_t status) {
 
 void CountingSink::unreadableDatabaseRecord() { ++totals_.consideredDatabases; }
 
-void CountingSink::footer(uint32_t errorCount) { totals_.errorCount += errorCount; }
+void CountingSink::footer(uint32_t errorCount) { totals_.dataFileErrors += errorCount; }
 
 void CountingSink::endRun(const RunEnd&) { catalogueRelease(totals_.all.catalogue); }
 
@@ -107,11 +109,15 @@ bool CountingSink::acceptLookups(uint32_t partitions) {
 }
 
 CatalogueResult CountingSink::lookUp(const AttachmentEntry& entry, uint64_t hash) {
-  // Only store candidates are catalogued; the counting rules pass the others over.
-  if (entry.storedSize < totals_.minObjectSize) return CatalogueResult::FirstSeen;
   return catalogueInsertInPartition(totals_.all.catalogue, entry, hash);
 }
 
 void CountingSink::prefetch(uint64_t hash, bool entries) {
   if (lookForDuplicates_) cataloguePrefetch(totals_.all.catalogue, hash, entries);
+}
+
+RunFigures BuildFigures(const CountingSink& counts, RunMode mode) {
+  const DatabaseEstimate& record =
+      mode == RunMode::SingleDatabase ? counts.database() : counts.totals().all;
+  return BuildFigures(record, counts.totals(), counts.buckets());
 }

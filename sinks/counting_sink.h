@@ -12,6 +12,7 @@
 #pragma once
 
 #include "estimate/records.h"
+#include "report/run_figures.h"
 #include "run/sink.h"
 
 class CountingSink final : public Sink {
@@ -23,7 +24,6 @@ class CountingSink final : public Sink {
   const DatabaseEstimate& database() const { return database_; }
   const RunTotals& totals() const { return totals_; }
   RunTotals& totals() { return totals_; }
-  SizeBucketTable& buckets() { return buckets_; }
   const SizeBucketTable& buckets() const { return buckets_; }
   // Whether anything will walk the run-wide catalogue (a listing, the figures); when
   // not, a catalogue split for lookups keeps no order of its entries. Default true.
@@ -64,3 +64,7 @@ class CountingSink final : public Sink {
   RunTotals totals_{};
   SizeBucketTable buckets_{};
 };
+
+// The run's figures from the counting sink's records: the summarised record is the one
+// database of a single-database run, the run-wide record otherwise. Read only.
+RunFigures BuildFigures(const CountingSink& counts, RunMode mode);

@@ -32,7 +32,7 @@ class DataFileSink final : public Sink {
       writer_.WriteAttachmentRecord(e.entry);
   }
   void endRun(const RunEnd& e) override {
-    if (e.normalEnd) writer_.WriteFooterRecord(totals_.errorCount);
+    if (e.normalEnd) writer_.WriteFooterRecord(reportedErrorCount(totals_));
   }
 
  private:

@@ -8,8 +8,6 @@
 
 #include "common/version.h"
 #include "estimate/catalogue.h"
-#include "report/extrapolation.h"
-#include "report/histogram_parts.h"
 #include "report/html_report.h"
 #include "report/json_report.h"
 #include "runtime/rt.h"
@@ -53,11 +51,12 @@ uint64_t slotHash(uint64_t hash) { return hash == 0 ? 1 : hash; }
 }  // namespace
 
 FiguresSink::FiguresSink(const CountingSink& counts, const RunSettings& settings,
-                         FiguresRequest request)
+                         FiguresRequest request, Diagnostics& diagnostics)
     : counts_(counts),
       settings_(settings),
       request_(std::move(request)),
-      percent_(settings.percent) {
+      percent_(settings.percent),
+      diagnostics_(diagnostics) {
   figures_.run.date = startTime();
   figures_.run.version = VELKEST_VERSION_TEXT;
   figures_.run.match = settings.matchContent ? "content" : "name";
@@ -152,90 +151,72 @@ void FiguresSink::addDatabaseRow() {
     row.storedKb = storedKb;
     row.duplicateKb = static_cast<uint32_t>(record.duplicateKb);
     row.uniqueKb = static_cast<uint32_t>(record.uniqueKb);
-    row.newSizeKb = row.sizeKb >= storedKb ? row.sizeKb - storedKb : 0;
+    row.newSizeKb = RemainingKb(row.sizeKb, storedKb);
     row.storedBytes = record.storedBytes;
     row.duplicateBytes = record.duplicateBytes;
+    if (request_.lookForDuplicates) {
+      row.repeatedCopies = record.repeatedCount;
+      row.repeatedKb = record.repeatedKb;
+      row.repeatedBytes = record.repeatedBytes;
+    }
   }
   figures_.databases.push_back(std::move(row));
 }
 
-void FiguresSink::fillTotals() {
-  const RunTotals& totals = counts_.totals();
-  const DatabaseEstimate& record =
-      mode_ == RunMode::SingleDatabase ? counts_.database() : totals.all;
+void FiguresSink::fillFigures(const RunFigures& f) {
   ReportTotals& t = figures_.totals;
-  t.databasesAnalysed = totals.analysedDatabases;
-  t.databasesSkippedErrors = totals.errorCount;
-  t.databasesConsidered = totals.consideredDatabases;
-  t.databasesPassedOver = totals.skippedDatabases;
-  t.attachments = record.attachmentCount;
-  if (request_.lookForDuplicates) t.duplicates = record.duplicateCount;
-  const uint64_t objects = record.candidateCount - record.duplicateCount;
-  t.storeFiles = objects;
-  t.databaseKb = record.sizeKb;
-  t.totalDatabaseKb = totals.totalDatabaseKb;
-  t.skippedKb = totals.skippedKb;
-  t.storedKb = record.storedKb;
-  t.duplicateKb = record.duplicateKb;
-  t.uniqueKb = record.uniqueKb;
-  t.velkifiedKb = record.sizeKb >= record.storedKb ? record.sizeKb - record.storedKb : 0;
-  t.storeKb = record.uniqueKb + objects * 40 / 1024;
-  t.savingsKb = record.duplicateKb;
-  for (int i = 0; i < 4; ++i) t.compression[i] = record.compressionCounts[i];
+  t.databasesAnalysed = f.analysedDatabases;
+  t.databasesSkippedErrors = f.reportedErrors;
+  t.databasesConsidered = f.consideredDatabases;
+  t.databasesPassedOver = f.passedOverDatabases;
+  t.attachments = f.attachments;
+  if (request_.lookForDuplicates) t.duplicates = f.duplicates;
+  t.storeFiles = f.storeObjects;
+  t.databaseKb = f.databaseKb;
+  t.totalDatabaseKb = f.totalDatabaseKb;
+  t.passedOverKb = f.passedOverKb;
+  t.storedKb = f.storedKb;
+  t.duplicateKb = f.duplicateKb;
+  t.uniqueKb = f.uniqueKb;
+  t.velkifiedKb = f.velkifiedKb;
+  t.storeKb = f.storeKb;
+  t.savingsKb = f.savingsKb;
+  for (int i = 0; i < 4; ++i) t.compression[i] = f.compression[i];
   if (mode_ == RunMode::Analyzer) t.analyzerRecordErrors = recordErrors_;
-  t.storedBytes = record.storedBytes;
-  t.duplicateBytes = record.duplicateBytes;
-  t.uniqueBytes = record.uniqueBytes;
+  t.storedBytes = f.storedBytes;
+  t.duplicateBytes = f.duplicateBytes;
+  t.uniqueBytes = f.uniqueBytes;
 
   figures_.run.sampled = (settings_.flags & FLAG_SAMPLE) != 0;
   figures_.run.percent = percent_;
   if (figures_.run.sampled) {
-    const float share = analysedShare(totals.totalDatabaseKb, totals.skippedKb);
-    const ExtrapolatedFigures scaled = extrapolate(record, share);
     ReportExtrapolation e;
-    e.shareAnalysed = share;
-    e.attachments = rounded(scaled.attachments);
-    e.duplicates = rounded(scaled.duplicates);
-    e.velkifiedKb = scaled.velkifiedKb;
-    e.storeKb = scaled.storeKb;
-    e.savingsKb = scaled.savingsKb;
+    e.shareAnalysed = f.analysedShare;
+    e.attachments = rounded(f.extrapolated.attachments);
+    e.duplicates = rounded(f.extrapolated.duplicates);
+    e.velkifiedKb = f.extrapolated.velkifiedKb;
+    e.storeKb = f.extrapolated.storeKb;
+    e.savingsKb = f.extrapolated.savingsKb;
     figures_.extrapolation = e;
   }
-}
 
-void FiguresSink::fillBuckets() {
-  SizeBucketTable buckets = counts_.buckets();
-  const uint64_t storedKb = counts_.totals().all.storedKb;
-  if (storedKb != 0) {
-    computeBucketTotals(buckets, storedKb);
-  } else {
-    // No attachment space: no shares, but the store would still hold what there is.
-    uint32_t countFromHere = 0;
-    uint64_t uniqueKbFromHere = 0;
-    for (int i = BUCKET_COUNT - 1; i >= 0; --i) {
-      countFromHere += buckets.rows[i].count;
-      uniqueKbFromHere += buckets.rows[i].uniqueKb;
-      buckets.rows[i].countFromHere = countFromHere;
-      buckets.rows[i].uniqueKbFromHere = uniqueKbFromHere;
-      buckets.rows[i].percent = 0.0f;
-    }
-  }
   for (int i = 0; i < BUCKET_COUNT; ++i) {
-    const SizeBucket& row = buckets.rows[i];
+    const SizeBucket& row = f.buckets.rows[i];
     ReportBucket& b = figures_.buckets[i];
     b.limitBytes = row.limit;
     b.count = row.count;
     b.kb = row.kb;
     b.uniqueKb = row.uniqueKb;
-    b.spacePercent = row.percent < 0.0f ? 0.0f : row.percent;
+    b.spacePercent = row.percent;
     b.bytes = row.bytes;
     b.uniqueBytes = row.uniqueBytes;
   }
   for (int k = 0; k < BUCKET_COUNT - 1; ++k) {
     ReportMinimumSize& m = figures_.minimumSizes[k];
-    m.minimumBytes = k == 0 ? 0 : buckets.rows[k - 1].limit;
-    m.storeFiles = buckets.rows[k].countFromHere;
-    m.storeKb = buckets.rows[k].uniqueKbFromHere;
+    m.minimumBytes = k == 0 ? 0 : f.buckets.rows[k - 1].limit;
+    m.attachments = f.buckets.rows[k].countFromHere;
+    m.storeFiles = f.buckets.rows[k].uniqueCountFromHere;
+    m.storeKb = f.buckets.rows[k].uniqueKbFromHere;
   }
 }
 
@@ -248,24 +229,25 @@ void FiguresSink::fillTopDuplicates() {
     if (a.name != b.name) return a.name < b.name;
     return a.fileSize < b.fileSize;
   };
-  catalogueWalk(counts_.totals().all.catalogue, 3, [&](const AttachmentEntry& entry) {
-    if (entry.refCount < 2) return;
-    ReportDuplicate d;
-    d.savedBytes = uint64_t{entry.refCount - 1} * entry.storedSize;
-    d.name = entry.name;
-    d.fileSize = entry.fileSize;
-    if (top.size() == kReportTopDuplicates && !before(d, top.front())) return;
-    d.storedSize = entry.storedSize;
-    d.copies = entry.refCount;
-    d.databases = databasesOf(catalogueHash(entry));
-    // A heap whose front is the least of the kept ones.
-    top.push_back(std::move(d));
-    std::push_heap(top.begin(), top.end(), before);
-    if (top.size() > kReportTopDuplicates) {
-      std::pop_heap(top.begin(), top.end(), before);
-      top.pop_back();
-    }
-  });
+  catalogueWalk(counts_.totals().all.catalogue, CATALOGUE_WALK_ALL,
+                [&](const AttachmentEntry& entry) {
+                  if (entry.refCount < 2) return;
+                  ReportDuplicate d;
+                  d.savedBytes = uint64_t{entry.refCount - 1} * entry.storedSize;
+                  d.name = entry.name;
+                  d.fileSize = entry.fileSize;
+                  if (top.size() == kReportTopDuplicates && !before(d, top.front())) return;
+                  d.storedSize = entry.storedSize;
+                  d.copies = entry.refCount;
+                  d.databases = databasesOf(catalogueHash(entry));
+                  // A heap whose front is the least of the kept ones.
+                  top.push_back(std::move(d));
+                  std::push_heap(top.begin(), top.end(), before);
+                  if (top.size() > kReportTopDuplicates) {
+                    std::pop_heap(top.begin(), top.end(), before);
+                    top.pop_back();
+                  }
+                });
   std::sort_heap(top.begin(), top.end(), before);
 }
 
@@ -273,8 +255,7 @@ void FiguresSink::endRun(const RunEnd& e) {
   if (!e.normalEnd) return;
   if (!outOfMemory_) {
     try {
-      fillTotals();
-      fillBuckets();
+      fillFigures(BuildFigures(counts_, mode_));
       fillTopDuplicates();
     } catch (const std::bad_alloc&) {
       dropFigures();
@@ -283,14 +264,19 @@ void FiguresSink::endRun(const RunEnd& e) {
   // Memory ran out here or in the catalogue (duplicates missed): no page or document
   // that would look complete.
   if (outOfMemory_ || counts_.catalogueIncomplete()) {
-    failures_.push_back(
+    fail(
         "velkest: out of memory: the HTML and JSON reports were not written, their figures "
         "would be incomplete");
     return;
   }
   std::string error;
   if (!request_.jsonPath.empty() && !WriteJsonReport(figures_, request_.jsonPath, &error))
-    failures_.push_back("velkest: error writing the JSON report: " + error);
+    fail("velkest: error writing the JSON report: " + error);
   if (!request_.htmlPath.empty() && !WriteHtmlReport(figures_, request_.htmlPath, &error))
-    failures_.push_back("velkest: error writing the HTML report: " + error);
+    fail("velkest: error writing the HTML report: " + error);
+}
+
+void FiguresSink::fail(const std::string& line) {
+  failed_ = true;
+  diagnostics_.hold(Diagnostics::Held::Figures, line);
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "output/diagnostics.h"
 #include "report/report_figures.h"
 #include "run/run_settings.h"
 #include "run/sink.h"
@@ -23,7 +24,9 @@ struct FiguresRequest {
 
 class FiguresSink final : public Sink {
  public:
-  FiguresSink(const CountingSink& counts, const RunSettings& settings, FiguresRequest request);
+  // What could not be written is held in diagnostics, one line each.
+  FiguresSink(const CountingSink& counts, const RunSettings& settings, FiguresRequest request,
+              Diagnostics& diagnostics);
 
   void runStart(const RunStart& e) override;
   void header(const RunHeader& e) override { percent_ = e.percent; }
@@ -33,8 +36,8 @@ class FiguresSink final : public Sink {
   void sourceEnd(uint32_t recordErrors) override { recordErrors_ = recordErrors; }
   void endRun(const RunEnd& e) override;
 
-  // What could not be written, one message each (empty when all went well).
-  const std::vector<std::string>& failures() const { return failures_; }
+  // Something could not be written (and was said).
+  bool failed() const { return failed_; }
   // The figures as gathered (complete after a normal endRun).
   const ReportFigures& figures() const { return figures_; }
 
@@ -51,8 +54,9 @@ class FiguresSink final : public Sink {
   // Memory ran out: the figures are given up (and not written), the run goes on.
   void dropFigures();
   uint32_t databasesOf(uint64_t hash) const;
-  void fillTotals();
-  void fillBuckets();
+  // The totals, the extrapolation, the buckets and the minimum sizes, from the figures
+  // the text report prints.
+  void fillFigures(const RunFigures& figures);
   void fillTopDuplicates();
 
   const CountingSink& counts_;
@@ -65,6 +69,9 @@ class FiguresSink final : public Sink {
   uint32_t recordErrors_ = 0;
   std::vector<Spread> spread_;  // open addressing; hash 0 marks a free slot
   size_t spreadCount_ = 0;
-  std::vector<std::string> failures_;
+  void fail(const std::string& line);
+
+  Diagnostics& diagnostics_;
+  bool failed_ = false;
   bool outOfMemory_ = false;
 };

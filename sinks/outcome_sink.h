@@ -4,17 +4,19 @@
 // record, a directory that held no database, a data directory that cannot be used, and
 // a relative path that was looked for in the data directory and not found there.
 //
-// It prints nothing itself: the driver prints lines() once the run has ended and fails
-// the run when failed() says output or input was lost. It never changes the report.
+// It holds its lines in the run's diagnostics, said once the run has ended; the driver
+// fails the run when failed() says output or input was lost. It never changes the report.
 #pragma once
 
 #include <string>
-#include <vector>
 
+#include "output/diagnostics.h"
 #include "run/sink.h"
 
 class OutcomeSink final : public Sink {
  public:
+  explicit OutcomeSink(Diagnostics& diagnostics) : diagnostics_(diagnostics) {}
+
   void runStart(const RunStart& e) override;
   void inputFailed(const char* what, const char* path, uint16_t status) override;
   void inputFileFailed(const char* name) override;
@@ -23,12 +25,13 @@ class OutcomeSink final : public Sink {
   void databaseFailed(const char* path, uint16_t status) override;
   void endRun(const RunEnd& e) override;
 
-  const std::vector<std::string>& lines() const { return lines_; }
   // Input the user asked for was lost (a listed data file, a file with no record).
   bool failed() const { return failed_; }
 
  private:
-  void add(std::string line) { lines_.push_back("velkest: " + std::move(line)); }
+  void add(const std::string& line) {
+    diagnostics_.hold(Diagnostics::Held::Outcome, "velkest: " + line);
+  }
   // Names the data directory a relative path was looked for in, once per run.
   void noteRelative(const char* path, uint16_t status);
 
@@ -38,5 +41,5 @@ class OutcomeSink final : public Sink {
   bool relativeNoted_ = false;
   bool failed_ = false;
   uint64_t databasesFound_ = 0;
-  std::vector<std::string> lines_;
+  Diagnostics& diagnostics_;
 };

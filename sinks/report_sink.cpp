@@ -7,8 +7,8 @@
 #include "report/summary.h"
 #include "runtime/rt.h"
 
-ReportSink::ReportSink(ReportOutput& out, CountingSink& counts, const RunSettings& settings,
-                       bool dataFileOpen)
+ReportSink::ReportSink(ReportOutput& out, const CountingSink& counts,
+                       const RunSettings& settings, bool dataFileOpen)
     : out_(out),
       counts_(counts),
       settings_(settings),
@@ -76,13 +76,8 @@ void ReportSink::sourceEnd(uint32_t recordErrors) {
 void ReportSink::endRun(const RunEnd& e) {
   if (!e.normalEnd) return;
   const SummaryView view{settings_.flags, percent_, dataFileOpen_, settings_.matchContent};
-  const RunTotals& totals = counts_.totals();
-  if (mode_ == RunMode::SingleDatabase) {
-    PrintSummary(out_, counts_.database(), totals, view);
-  } else {
-    listCatalogue(totals.all);
-    PrintSummary(out_, totals.all, totals, view);
-  }
-  if (!(settings_.flags & FLAG_NO_HISTOGRAM))
-    PrintSizeHistogram(out_, counts_.buckets(), totals.all.storedKb);
+  if (mode_ != RunMode::SingleDatabase) listCatalogue(counts_.totals().all);
+  const RunFigures figures = BuildFigures(counts_, mode_);
+  PrintSummary(out_, figures, view);
+  if (!(settings_.flags & FLAG_NO_HISTOGRAM)) PrintSizeHistogram(out_, figures);
 }

@@ -12,7 +12,7 @@
 
 class ReportSink final : public Sink {
  public:
-  ReportSink(ReportOutput& out, CountingSink& counts, const RunSettings& settings,
+  ReportSink(ReportOutput& out, const CountingSink& counts, const RunSettings& settings,
              bool dataFileOpen);
 
   void runStart(const RunStart& e) override;
@@ -32,7 +32,7 @@ class ReportSink final : public Sink {
   void listCatalogue(const DatabaseEstimate& record);
 
   ReportOutput& out_;
-  CountingSink& counts_;
+  const CountingSink& counts_;
   const RunSettings& settings_;
   bool dataFileOpen_;
   RunMode mode_ = RunMode::Directory;

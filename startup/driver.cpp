@@ -14,6 +14,7 @@
 
 #include "datafile/analyzer.h"
 #include "datafile/writer.h"
+#include "report/banner.h"
 #include "runtime/rt.h"
 #include "scan/discovery.h"
 #include "sinks/counting_sink.h"
@@ -34,13 +35,6 @@ bool closeRunFile(FILE*& file) {
   return failed;
 }
 
-// Lines for standard error, clear of the progress line.
-void printErrorLines(Run& run, const std::vector<std::string>& lines) {
-  if (lines.empty()) return;
-  run.progress.clear();
-  for (const std::string& line : lines) std::fprintf(stderr, "%s\n", line.c_str());
-}
-
 void finishRun(Run& run, bool dataFileFailed) {
   run.progress.end();
   RunFiles& files = run.files;
@@ -55,17 +49,17 @@ void finishRun(Run& run, bool dataFileFailed) {
 
   // Lost output must not pass for a successful run.
   if (hadDataFile && dataFileFailed) {
-    std::fprintf(stderr, "velkest: error writing attachment data file %s: records were lost\n",
-                 files.dataFilePath);
+    run.diagnostics.sayf("velkest: error writing attachment data file %s: records were lost",
+                         files.dataFilePath);
     run.failed = true;
   }
   if (run.out.writeFailed) {
     if (files.outputFileOpened) {
-      std::fprintf(stderr, "velkest: error writing report file %s: the report is incomplete\n",
-                   files.outputPath);
+      run.diagnostics.sayf("velkest: error writing report file %s: the report is incomplete",
+                           files.outputPath);
     } else {
-      std::fprintf(stderr,
-                   "velkest: error writing to standard output: the report is incomplete\n");
+      run.diagnostics.say(
+          "velkest: error writing to standard output: the report is incomplete");
     }
     run.failed = true;
   }
@@ -84,22 +78,22 @@ std::string settingPath(const char* name) {
 // VELKEST_MATCH: "content" matches duplicates by their bytes; "name" by name and sizes;
 // unset, the input decides (settings->matchGiven stays false). Anything else is named on
 // standard error and taken as unset.
-void readMatchSetting(RunSettings* settings) {
+void readMatchSetting(RunSettings* settings, Diagnostics& diagnostics) {
   const std::string value = settingPath("VELKEST_MATCH");
   settings->matchGiven = value == "content" || value == "name";
   settings->matchContent = value == "content";
   if (!value.empty() && !settings->matchGiven) {
-    std::fprintf(stderr,
-                 "velkest: VELKEST_MATCH=%s is not understood (name or content); "
-                 "duplicates are matched as the input says\n",
-                 value.c_str());
+    diagnostics.sayf(
+        "velkest: VELKEST_MATCH=%s is not understood (name or content); "
+        "duplicates are matched as the input says",
+        value.c_str());
   }
 }
 
 // VELKEST_THREADS: how many threads the scan and the merge use; the machine's cores when
 // unset. A value that is not a whole number from 1 to MAX_THREADS is named on standard
 // error and the default kept.
-uint32_t threadCount() {
+uint32_t threadCount(Diagnostics& diagnostics) {
   constexpr unsigned long MAX_THREADS = 256;
   const unsigned cores = std::thread::hardware_concurrency();
   const uint32_t byDefault = cores == 0 ? 1 : std::min<uint32_t>(cores, MAX_THREADS);
@@ -111,10 +105,9 @@ uint32_t threadCount() {
   if (errno == 0 && *end == '\0' && value[0] >= '0' && value[0] <= '9' && n >= 1 &&
       n <= MAX_THREADS)
     return static_cast<uint32_t>(n);
-  std::fprintf(stderr,
-               "velkest: VELKEST_THREADS=%s is not understood (a number from 1 to %lu); "
-               "using %u\n",
-               value.c_str(), MAX_THREADS, byDefault);
+  diagnostics.sayf(
+      "velkest: VELKEST_THREADS=%s is not understood (a number from 1 to %lu); using %u",
+      value.c_str(), MAX_THREADS, byDefault);
   return byDefault;
 }
 
@@ -152,31 +145,30 @@ void reportIncompleteness(Run& run, const std::vector<IncompleteDataFile>& incom
                           bool catalogueIncomplete, bool dataFileOpen) {
   for (const IncompleteDataFile& file : incomplete) {
     if (file.kind == IncompleteDataFile::READ_ERROR) {
-      std::fprintf(stderr,
-                   "velkest: error reading data file %s: the figures are for the part read "
-                   "before the error\n",
-                   file.path.c_str());
+      run.diagnostics.sayf(
+          "velkest: error reading data file %s: the figures are for the part read before "
+          "the error",
+          file.path.c_str());
     } else {
-      std::fprintf(stderr,
-                   "velkest: data file %s is incomplete (it ends without its FOOTR record): "
-                   "the figures are for the part read\n",
-                   file.path.c_str());
+      run.diagnostics.sayf(
+          "velkest: data file %s is incomplete (it ends without its FOOTR record): the "
+          "figures are for the part read",
+          file.path.c_str());
     }
     run.failed = true;
   }
   if (catalogueIncomplete) {
-    std::fprintf(stderr,
-                 "velkest: out of memory: attachments could not be catalogued, so duplicates "
-                 "may have been missed and the figures are incomplete; for more attachments "
-                 "than this machine's memory holds, see docs/scale-out.md (README: \"Beyond "
-                 "one machine\")\n");
+    run.diagnostics.say(
+        "velkest: out of memory: attachments could not be catalogued, so duplicates may have "
+        "been missed and the figures are incomplete; for more attachments than this "
+        "machine's memory holds, see docs/scale-out.md (README: \"Beyond one machine\")");
     ReportPrintf(run.out, "\nIncomplete report: memory ran out, duplicates may be missing.\n");
     run.failed = true;
   }
   if (run.interruptedBy != 0) {
-    std::fprintf(stderr, "velkest: interrupted by %s: the report is incomplete%s\n",
-                 signalName(run.interruptedBy),
-                 dataFileOpen ? " and the data file has no FOOTR record" : "");
+    run.diagnostics.sayf("velkest: interrupted by %s: the report is incomplete%s",
+                         signalName(run.interruptedBy),
+                         dataFileOpen ? " and the data file has no FOOTR record" : "");
     ReportPrintf(run.out, "\nIncomplete report: the run was interrupted.\n");
     run.failed = true;
   }
@@ -187,7 +179,7 @@ void reportIncompleteness(Run& run, const std::vector<IncompleteDataFile>& incom
 uint32_t RunEstimator(Run& run, int argc, char** argv) {
   ParsedInput input;
   Parse parsed = parseOptions(run, argc, argv, input);
-  printErrorLines(run, input.notes.lines());
+  for (const std::string& line : input.notes.lines()) run.diagnostics.say(line);
   std::optional<DataFileWriter> writer;
   if (run.files.dataFile != nullptr) writer.emplace(run.files.dataFile);
 
@@ -205,8 +197,8 @@ uint32_t RunEstimator(Run& run, int argc, char** argv) {
     return input.status;
   }
 
-  readMatchSetting(&run.settings);
-  run.settings.threads = threadCount();
+  readMatchSetting(&run.settings, run.diagnostics);
+  run.settings.threads = threadCount(run.diagnostics);
   PrintBanner(run);
   run.progress.start(run.out.console, run.out.toFile());
   run.out.progress = &run.progress;
@@ -228,14 +220,14 @@ uint32_t RunEstimator(Run& run, int argc, char** argv) {
     run.sinks.add(&*dataFile);
   }
   run.sinks.add(&report);
-  OutcomeSink outcome;
+  OutcomeSink outcome(run.diagnostics);
   run.sinks.add(&outcome);
   // The page and the document of the figures, when asked for.
   FiguresRequest request{settingPath("VELKEST_HTML"), settingPath("VELKEST_JSON"),
                          !writer.has_value()};
   std::optional<FiguresSink> figures;
   if (!request.htmlPath.empty() || !request.jsonPath.empty()) {
-    figures.emplace(counting, run.settings, std::move(request));
+    figures.emplace(counting, run.settings, std::move(request), run.diagnostics);
     run.sinks.add(&*figures);
   }
   // Only the verbose listing and the figures walk the run-wide catalogue.
@@ -253,19 +245,17 @@ uint32_t RunEstimator(Run& run, int argc, char** argv) {
   // The sources are done: the progress line goes before anything is said on stderr.
   run.progress.end();
   reportIncompleteness(run, incomplete, counting.catalogueIncomplete(), writer.has_value());
-  if (figures && !figures->failures().empty()) {
-    printErrorLines(run, figures->failures());
-    run.failed = true;
-  }
+  // What the sinks held: the figures' failures, then what the run lost or missed.
+  run.diagnostics.sayHeld();
+  if (figures && figures->failed()) run.failed = true;
   if (run.settings.matchContent && normalEnd && counting.withoutDigest() != 0 &&
       !(writer && mode != Mode::Analyzer)) {
-    std::fprintf(stderr,
-                 "velkest: %llu of %u attachments had no content digest; they were matched "
-                 "by name and size\n",
-                 static_cast<unsigned long long>(counting.withoutDigest()),
-                 counting.totals().all.attachmentCount);
+    run.diagnostics.sayf(
+        "velkest: %llu of %u attachments had no content digest; they were matched by name "
+        "and size",
+        static_cast<unsigned long long>(counting.withoutDigest()),
+        counting.totals().all.attachmentCount);
   }
-  printErrorLines(run, outcome.lines());
   if (outcome.failed()) run.failed = true;
   run.out.progress = nullptr;
   if (!normalEnd) run.failed = true;

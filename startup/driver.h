@@ -1,6 +1,7 @@
 // RunEstimator, the driver of one run: parses the command line into the run's settings
-// and files, prints the banner, arranges the sinks for the run's mode, runs exactly one
-// source (list, analyzer, directory, single database), ends the run and closes its files.
+// and files, prints the banner (report/banner.h), arranges the sinks for the run's mode,
+// runs exactly one source (list, analyzer, directory, single database), ends the run and
+// closes its files.
 //
 // Returns the status of the last runtime call it kept; its only consumer is the
 // shutdown log line. Failures the user must see in the exit status are set in
@@ -12,10 +13,3 @@
 #include "run/run.h"
 
 uint32_t RunEstimator(Run& run, int argc, char** argv);
-
-// Banner, usage text and the completion line.
-void PrintBanner(Run& run);
-void PrintUsage(Run& run);
-// --version: the program's name and version on the console.
-void PrintVersion(Run& run);
-void PrintCompletion(Run& run);

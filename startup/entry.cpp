@@ -25,11 +25,11 @@ void showStatusText(ReportOutput& out, const char* text) {
 // a last line saying it is incomplete, the data file keeps no FOOTR record.
 int endOutOfMemory(Run& run) {
   if (run.finished) {
-    std::fputs("velkest: out of memory after the run had ended\n", stderr);
+    run.diagnostics.say("velkest: out of memory after the run had ended");
     return 1;
   }
   run.progress.end();
-  std::fputs("velkest: out of memory: the run was stopped, its report is incomplete\n", stderr);
+  run.diagnostics.say("velkest: out of memory: the run was stopped, its report is incomplete");
   ReportPrintf(run.out, "\nIncomplete report: out of memory.\n");
   for (FILE** file : {&run.files.outputFile, &run.files.dataFile, &run.files.analyzerInput,
                       &run.files.listFile}) {

@@ -17,7 +17,7 @@ struct MalformedCase {
   uint32_t attachments = 0;  // counted run-wide
   uint32_t duplicates = 0;   // run-wide
   uint32_t considered = 0;   // DBASE records seen
-  uint32_t footerCount = 0;  // RunTotals.errorCount
+  uint32_t footerCount = 0;  // reportedErrorCount: the footers' counts
   uint16_t percent = 0;
 };
 
@@ -34,7 +34,7 @@ TEST_P(MalformedRecords, AreCountedAndNeverStopTheReading) {
   EXPECT_EQ(totals().all.attachmentCount, c.attachments);
   EXPECT_EQ(totals().all.duplicateCount, c.duplicates);
   EXPECT_EQ(totals().consideredDatabases, c.considered);
-  EXPECT_EQ(totals().errorCount, c.footerCount);
+  EXPECT_EQ(reportedErrorCount(totals()), c.footerCount);
   EXPECT_EQ(headers_.percent, c.percent);
   EXPECT_EQ(counting_.database().catalogue.size(), 0u);  // every file ends with a clean record
 }
@@ -172,10 +172,10 @@ TEST_F(DataFileTest, AWrittenFileReadsBackWithItsDuplicates) {
   EXPECT_EQ(totals().all.duplicateKb, 40u);
   EXPECT_EQ(totals().all.sizeKb, 20480u);
   EXPECT_EQ(totals().analysedDatabases, 1u);
-  EXPECT_EQ(totals().skippedDatabases, 1u);
-  EXPECT_EQ(totals().skippedKb, 8192u);
+  EXPECT_EQ(totals().passedOverDatabases, 1u);
+  EXPECT_EQ(totals().passedOverKb, 8192u);
   EXPECT_EQ(totals().totalDatabaseKb, 28672u);
-  EXPECT_EQ(totals().errorCount, 2u);
+  EXPECT_EQ(reportedErrorCount(totals()), 2u);
 }
 
 TEST_F(DataFileTest, ValuesOfTwoToThe31AndMoreRoundTrip) {
@@ -198,7 +198,7 @@ TEST_F(DataFileTest, ValuesOfTwoToThe31AndMoreRoundTrip) {
   EXPECT_EQ(headers_.percent, 0xFFFF);
   EXPECT_EQ(totals().totalDatabaseKb, 0x90000000u);
   std::vector<AttachmentEntry> walked;
-  catalogueWalk(totals().all.catalogue, 3,
+  catalogueWalk(totals().all.catalogue, CATALOGUE_WALK_ALL,
                 [&](const AttachmentEntry& entry) { walked.push_back(entry); });
   ASSERT_EQ(walked.size(), 1u);
   EXPECT_EQ(walked[0].key, 4u);  // 8 + 0xFFFFFFFC wraps
@@ -264,7 +264,7 @@ TEST_F(IndirectFileTest, ReadsEveryListedFileIntoOneCatalogue) {
   EXPECT_EQ(totals().all.attachmentCount, 6u);
   EXPECT_EQ(totals().all.duplicateCount, 4u);
   EXPECT_EQ(totals().all.analysed, 1u);
-  EXPECT_EQ(totals().errorCount, 6u);  // FOOTR 3 of each reading
+  EXPECT_EQ(reportedErrorCount(totals()), 6u);  // FOOTR 3 of each reading
   EXPECT_EQ(totals().consideredDatabases, 2u);
 }
 
@@ -292,7 +292,7 @@ TEST_F(IndirectFileTest, ALongLineIsReadInPiecesAndDoesNotEndTheList) {
 TEST_F(DataFileTest, FooterCountsAddUpOverFilesAndAHeaderIsTakenOnce) {
   analyzeText("HEADR* *0*20*8\nFOOTR*3\n", "one.csv");
   analyzeText("HEADR* *0*70*8\nFOOTR*3\n", "two.csv");
-  EXPECT_EQ(totals().errorCount, 6u);
+  EXPECT_EQ(reportedErrorCount(totals()), 6u);
   EXPECT_EQ(headers_.percent, 20);
   EXPECT_TRUE(tableRows().empty());
 }

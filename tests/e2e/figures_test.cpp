@@ -11,6 +11,7 @@
 #include "output/report_output.h"
 #include "tests/e2e/e2e_server.h"
 #include "tests/support/report_check.h"
+#include "tests/support/zdx_fixture.h"
 
 namespace {
 
@@ -93,6 +94,8 @@ class FiguresTest : public ServerTest {
       ++k;
     }
     EXPECT_EQ(k, 10);
+    // The distinct files with no minimum are the store's files of the totals.
+    EXPECT_EQ(v("minimum_sizes.0.distinct_files"), v("totals.store_files"));
 
     // One database entry per table row.
     size_t rows = 0;
@@ -103,6 +106,21 @@ class FiguresTest : public ServerTest {
       ++rows;
     }
     EXPECT_EQ(v("databases#"), std::to_string(rows - 1));
+
+    // The rows' repeated copies are the run's duplicates, split by database; where
+    // duplicates are not looked for, every row says null.
+    uint64_t repeated = 0;
+    for (size_t i = 0; i + 1 < rows; ++i) {
+      const std::string copies = v("databases." + std::to_string(i) + ".repeated_copies");
+      if (duplicates == "null") {
+        EXPECT_EQ(copies, "null");
+      } else if (copies != "null") {
+        repeated += std::stoull(copies);
+      }
+    }
+    if (duplicates != "null") {
+      EXPECT_EQ(std::to_string(repeated), duplicates);
+    }
 
     const std::string page = readFile(html);
     EXPECT_NE(page.find("</html>"), std::string::npos);
@@ -132,6 +150,46 @@ TEST_F(FiguresTest, ASampledServerWithDuplicatesAcrossDatabases) {
   ASSERT_EQ(RunZdx(gen).exitCode, 0);
   checkRun({"srv"}, "directory");
   checkRun({"srv", "-p", "60"}, "directory");
+}
+
+// A later database repeating an earlier one's attachment: the copy is the later row's,
+// the earlier row has none, whether the scan finds it or the analysis of its data file.
+TEST_F(FiguresTest, RepeatedCopiesBelongToTheDatabaseThatRepeats) {
+  const FixtureAttachment shared{"plan.pdf", 9000, 6144, 0, true};
+  const FixtureAttachment own{"own.txt", 3000, 2048, 0, true};
+  auto note = [](FixtureAttachment attachment) {
+    FixtureNote n;
+    n.attachments = {std::move(attachment)};
+    return n;
+  };
+  ASSERT_TRUE(MakeZdx(data.file("one/first.zdx"), {note(shared)}));
+  ASSERT_TRUE(MakeZdx(data.file("one/second.zdx"), {note(own), note(shared)}));
+  const std::string json = work.file("repeats.json");
+  const std::string dataFile = work.file("repeats.csv");
+  struct Case {
+    const char* label;
+    std::vector<std::string> args;
+  };
+  const Case cases[] = {{"scan", {"one"}}, {"analysis", {"-a", dataFile}}};
+  ASSERT_EQ(run({"one", "-c", "-o", work.file("c.txt")}).exitCode, 0);
+  for (const std::filesystem::path& entry : std::filesystem::directory_iterator(work.path())) {
+    if (entry.extension() == ".csv") std::filesystem::rename(entry, dataFile);
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ASSERT_EQ(run(c.args, {{"VELKEST_JSON", json}}).exitCode, 0);
+    CheckedJson doc = CheckJsonFile(json);
+    ASSERT_TRUE(doc.valid) << doc.error;
+    ASSERT_EQ(doc.values.at("databases#"), "2");
+    EXPECT_NE(doc.values.at("databases.0.name").find("first.zdx"), std::string::npos);
+    EXPECT_EQ(doc.values.at("databases.0.repeated_copies"), "0");
+    EXPECT_EQ(doc.values.at("databases.0.repeated_bytes"), "0");
+    EXPECT_EQ(doc.values.at("databases.1.repeated_copies"), "1");
+    EXPECT_EQ(doc.values.at("databases.1.repeated_kb"), "6");
+    EXPECT_EQ(doc.values.at("databases.1.repeated_bytes"), "6144");
+    // Within each database nothing repeats.
+    EXPECT_EQ(doc.values.at("databases.1.duplicates"), "0");
+  }
 }
 
 TEST_F(FiguresTest, AFileThatCannotBeWrittenFailsTheRun) {

@@ -211,4 +211,29 @@ TEST_F(RunOutcomeTest, PathsAndDirectoriesThatLeaveTheUserGuessingAreNamed) {
   }
 }
 
+// Every speaker on standard error at once: the settings' notes as they are read, then,
+// after the run, what the figures could not write, then what the run missed; one line
+// each, in that order.
+TEST_F(RunOutcomeTest, LinesOfEverySpeakerComeInTheirOrder) {
+  fs::create_directories(data.file("empty"));
+  RunResult r = run({"empty", "-Z"}, {{"VELKEST_MATCH", "bytes"},
+                                      {"VELKEST_THREADS", "none"},
+                                      {"VELKEST_JSON", work.file("no/such/folder/f.json")}});
+  EXPECT_EQ(r.exitCode, 1);
+  const std::vector<std::string> starts = {
+      "velkest: VELKEST_MATCH=bytes is not understood",
+      "velkest: VELKEST_THREADS=none is not understood",
+      "velkest: error writing the JSON report: ",
+      "velkest: no databases found under ",
+  };
+  size_t at = 0;
+  for (const std::string& start : starts) {
+    ASSERT_EQ(r.err.compare(at, start.size(), start), 0) << start << "\n" << r.err;
+    at = r.err.find('\n', at);
+    ASSERT_NE(at, std::string::npos);
+    ++at;
+  }
+  EXPECT_EQ(at, r.err.size()) << r.err;
+}
+
 }  // namespace

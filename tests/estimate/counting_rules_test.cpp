@@ -105,13 +105,17 @@ TEST_F(CountingRules, ResetEstimateClearsEverythingButTheCatalogue) {
 TEST_F(CountingRules, ResetStateReleasesCataloguesAndZeroesTotals) {
   count(totals.all, attachment("a", 10, 4096), true);
   count(database, attachment("a", 10, 4096), false);
-  totals.errorCount = 4;
+  totals.failedDatabases = 1;
+  totals.failedAttachments = 1;
+  totals.damagedNotes = 1;
+  totals.dataFileErrors = 1;
   totals.analysedDatabases = 2;
+  EXPECT_EQ(reportedErrorCount(totals), 4u);
   resetEstimateState();
   EXPECT_EQ(totals.all.catalogue.size(), 0u);
   EXPECT_EQ(database.catalogue.size(), 0u);
   EXPECT_EQ(totals.all.attachmentCount, 0u);
-  EXPECT_EQ(totals.errorCount, 0u);
+  EXPECT_EQ(reportedErrorCount(totals), 0u);
   EXPECT_EQ(totals.analysedDatabases, 0u);
   EXPECT_EQ(buckets.rows[0].count, 0u);
   EXPECT_EQ(buckets.rows[0].limit, 4096u);

@@ -31,13 +31,15 @@ constexpr const char* kErrorCatcher =
     "<script>window.addEventListener('error',function(e){document.documentElement."
     "setAttribute('data-test-error',String(e.message));});</script>";
 
-// After it: sorts the database table by savings twice (largest first, then smallest
+// After it: sorts the database table by its Savings column twice (largest first, then smallest
 // first) and records the row names of each order.
 constexpr const char* kSortDriver = R"(<script>
 (function () {
   var table = document.getElementById('databases');
   var headers = table.tHead.rows[0].cells;
-  var savings = headers[headers.length - 1];
+  var savings = Array.prototype.filter.call(headers, function (h) {
+    return h.textContent === 'Savings';
+  })[0];
   function names() {
     return Array.prototype.map.call(table.tBodies[0].rows, function (row) {
       return row.cells[0].textContent;

@@ -75,6 +75,54 @@ TEST(HtmlReport, EveryChartHasATextAlternative) {
   EXPECT_EQ(occurrences(page, "<desc id="), charts);
 }
 
+// The per-database table: bars against the largest attachment space of a row, so a
+// small saving draws a small bar even when it is the largest; the run-wide repeated
+// copies beside the database's own duplicates, left out where they are not known.
+TEST(HtmlReport, DatabaseRowsMeasureAgainstTheLargestRow) {
+  ReportFigures figures = HandBuiltFigures();
+  const std::string table = HtmlDatabaseTable(figures.databases);
+  // markup.zdx: 120 KB of savings and 159 KB repeated against 4,899,990,000 KB.
+  EXPECT_NE(table.find("120.0 KB<span class=\"track\" aria-hidden=\"true\"><span "
+                       "class=\"bar\" style=\"width:0.0%\">"),
+            std::string::npos);
+  EXPECT_EQ(occurrences(table, "<th "), 11u);
+  EXPECT_NE(table.find("<td data-value=\"4\">4</td><td data-value=\"159\">159.0 KB"),
+            std::string::npos);
+
+  // A run of small databases: the largest saving is not the full width.
+  std::vector<ReportDatabase> small(2);
+  small[0].attachments = 3;
+  small[0].storedKb = 400;
+  small[0].duplicateKb = 4;
+  small[0].repeatedCopies = 1;
+  small[0].repeatedKb = 100;
+  small[1].analysed = false;
+  const std::string smallTable = HtmlDatabaseTable(small);
+  EXPECT_NE(smallTable.find("style=\"width:1.0%\""), std::string::npos);   // 4 of 400
+  EXPECT_NE(smallTable.find("style=\"width:25.0%\""), std::string::npos);  // 100 of 400
+  EXPECT_NE(smallTable.find("<td colspan=\"9\">passed over by sampling"), std::string::npos);
+
+  // Duplicates not looked for (-c): no repeated columns, nothing claimed.
+  for (ReportDatabase& row : small) row.repeatedCopies.reset();
+  const std::string unknown = HtmlDatabaseTable(small);
+  EXPECT_EQ(unknown.find("Repeated"), std::string::npos);
+  EXPECT_EQ(occurrences(unknown, "<th "), 9u);
+  EXPECT_NE(unknown.find("<td colspan=\"7\">passed over by sampling"), std::string::npos);
+}
+
+// The page's file counts agree: the store's files in the headline are the distinct files
+// of the minimum-size table's first line, beside its attachments.
+TEST(HtmlReport, StoreFilesAgreeWithTheMinimumSizeTable) {
+  const ReportFigures figures = GeneratedFigures({20, 30, 3, 0});
+  ASSERT_EQ(figures.minimumSizes[0].storeFiles, figures.totals.storeFiles);
+  const std::string chart = HtmlMinimumSizeChart(figures.minimumSizes);
+  EXPECT_NE(chart.find("<th scope=\"col\">Attachments</th><th scope=\"col\">Store files</th>"),
+            std::string::npos);
+  EXPECT_NE(chart.find("<td>" + Grouped(figures.minimumSizes[0].attachments) + "</td><td>" +
+                       Grouped(figures.totals.storeFiles) + "</td>"),
+            std::string::npos);
+}
+
 TEST(HtmlText, SizesAndCounts) {
   struct Case {
     std::string text;

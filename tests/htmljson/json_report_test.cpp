@@ -14,8 +14,8 @@
 
 #include "report/atomic_file.h"
 #include "report/report_text.h"
-#include "tests/support/report_check.h"
 #include "tests/htmljson/sample_figures.h"
+#include "tests/support/report_check.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -79,10 +79,17 @@ TEST(JsonReport, HandBuiltFiguresValidateAndReadBackExactly) {
       {"minimum_sizes#", "10"},
       {"minimum_sizes.1.minimum_bytes", "4096"},
       {"minimum_sizes.1.store_files", "50"},
+      // Distinct ones: with no minimum, the totals' store files.
+      {"minimum_sizes.0.distinct_files", "42"},
+      {"minimum_sizes.1.distinct_files", "35"},
       {"databases#", "3"},
       {"databases.0.size_kb", "4900000000"},
       {"databases.0.duplicates", "9"},
       {"databases.1.new_size_kb", "24"},
+      {"databases.0.repeated_copies", "9"},
+      {"databases.1.repeated_copies", "4"},
+      {"databases.1.repeated_kb", "159"},
+      {"databases.2.repeated_bytes", "805078"},
       {"top_duplicates#", "2"},
       {"top_duplicates.0.saved_bytes", "1569182"},
       {"top_duplicates.0.databases", "2"},
@@ -111,10 +118,13 @@ TEST(JsonReport, DuplicatesNotLookedForAreNull) {
   TempDir dir;
   ReportFigures figures = HandBuiltFigures();
   figures.totals.duplicates.reset();  // a -c run
+  for (ReportDatabase& row : figures.databases) row.repeatedCopies.reset();
   figures.totals.analyzerRecordErrors = 4;
   figures.run.mode = "analyzer";
   const CheckedJson json = writeAndCheck(figures, dir);
   EXPECT_EQ(json.values.at("totals.duplicates"), "null");
+  for (const char* key : {"repeated_copies", "repeated_kb", "repeated_bytes"})
+    EXPECT_EQ(json.values.at(std::string("databases.1.") + key), "null") << key;
   EXPECT_EQ(json.values.at("totals.analyzer_records_with_errors"), "4");
   EXPECT_EQ(json.values.at("mode"), "\"analyzer\"");
 }

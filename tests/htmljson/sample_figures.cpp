@@ -76,7 +76,8 @@ ReportFigures HandBuiltFigures() {
   uint64_t files = 60;
   for (size_t k = 0; k < 10; ++k) {
     f.minimumSizes[k].minimumBytes = k == 0 ? 0 : f.buckets[k - 1].limitBytes;
-    f.minimumSizes[k].storeFiles = files;
+    f.minimumSizes[k].attachments = files;
+    f.minimumSizes[k].storeFiles = files * 7 / 10;  // 42 with no minimum, as the totals
     f.minimumSizes[k].storeKb = 5'000'000 - 1000 * k;
     files -= counts[k];
   }
@@ -92,6 +93,9 @@ ReportFigures HandBuiltFigures() {
   quoted.newSizeKb = 10'000;
   quoted.storedBytes = 5'017'589'760'123ull;
   quoted.duplicateBytes = 9'728'123;
+  quoted.repeatedCopies = 9;  // the first database: its own duplicates only
+  quoted.repeatedKb = 9'500;
+  quoted.repeatedBytes = 9'728'123;
   ReportDatabase markup;
   markup.name = "<script>alert('x')</script>&amp;.zdx";
   markup.sizeKb = 2'400;
@@ -103,6 +107,9 @@ ReportFigures HandBuiltFigures() {
   markup.newSizeKb = 24;
   markup.storedBytes = 2'433'100;
   markup.duplicateBytes = 123'000;
+  markup.repeatedCopies = 4;
+  markup.repeatedKb = 159;
+  markup.repeatedBytes = 163'000;
   ReportDatabase latin1;
   latin1.name =
       "\xDC"
@@ -116,6 +123,9 @@ ReportFigures HandBuiltFigures() {
   latin1.newSizeKb = 23;
   latin1.storedBytes = 1'657'162;
   latin1.duplicateBytes = 805'078;
+  latin1.repeatedCopies = 5;
+  latin1.repeatedKb = 786;
+  latin1.repeatedBytes = 805'078;
   f.databases = {quoted, markup, latin1};
 
   f.topDuplicates = {
@@ -161,6 +171,7 @@ ReportFigures GeneratedFigures(const SampleServer& server) {
                           "hansen", "ito",   "jones", "kowalski", "lopez", "meyer",   "novak"};
   std::map<std::pair<std::string, uint64_t>, Seen> runCatalogue;
   ReportTotals& t = f.totals;
+  std::array<uint64_t, 11> distinctIn{};  // first occurrences per bucket
   for (int d = 0; d < server.databases; ++d) {
     ReportDatabase db;
     db.name = d == 0 ? "apps/names.zdx"
@@ -173,6 +184,7 @@ ReportFigures GeneratedFigures(const SampleServer& server) {
         server.attachmentsPerDatabase / 2 +
         static_cast<int>(random() % static_cast<uint32_t>(server.attachmentsPerDatabase));
     uint64_t storedKb = 0;
+    if (analysed) db.repeatedCopies = 0;
     for (int a = 0; a < count; ++a) {
       const File file =
           random() % 100 < 38
@@ -208,6 +220,9 @@ ReportFigures GeneratedFigures(const SampleServer& server) {
       } else {
         t.duplicateKb += kb;
         t.duplicateBytes += file.storedSize;
+        *db.repeatedCopies += 1;
+        db.repeatedKb += kb;
+        db.repeatedBytes += file.storedSize;
       }
       size_t bucket = 0;
       while (bucket < 10 && file.storedSize >= f.buckets[bucket].limitBytes) ++bucket;
@@ -215,6 +230,7 @@ ReportFigures GeneratedFigures(const SampleServer& server) {
       f.buckets[bucket].kb += kb;
       f.buckets[bucket].bytes += file.storedSize;
       if (first) {
+        distinctIn[bucket] += 1;
         f.buckets[bucket].uniqueKb += kb;
         f.buckets[bucket].uniqueBytes += file.storedSize;
       }
@@ -230,8 +246,12 @@ ReportFigures GeneratedFigures(const SampleServer& server) {
       t.databaseKb += db.sizeKb;
     } else {
       t.databasesPassedOver += 1;
-      t.skippedKb += db.sizeKb;
-      db = ReportDatabase{db.name, db.sizeKb, false};
+      t.passedOverKb += db.sizeKb;
+      ReportDatabase passed;
+      passed.name = db.name;
+      passed.sizeKb = db.sizeKb;
+      passed.analysed = false;
+      db = passed;
     }
     f.databases.push_back(db);
   }
@@ -248,7 +268,9 @@ ReportFigures GeneratedFigures(const SampleServer& server) {
   const float total = static_cast<float>(t.storedKb) / 1024.0f;
   uint64_t filesFromHere = 0;
   uint64_t uniqueFromHere = 0;
+  uint64_t distinctFromHere = 0;
   std::array<uint64_t, 11> filesAt{};
+  std::array<uint64_t, 11> distinctAt{};
   std::array<uint64_t, 11> uniqueAt{};
   for (int i = 10; i >= 0; --i) {
     ReportBucket& bucket = f.buckets[static_cast<size_t>(i)];
@@ -256,11 +278,14 @@ ReportFigures GeneratedFigures(const SampleServer& server) {
     bucket.spacePercent = 100.0f - ((total - part) / total) * 100.0f;
     filesFromHere += bucket.count;
     uniqueFromHere += bucket.uniqueKb;
+    distinctFromHere += distinctIn[static_cast<size_t>(i)];
     filesAt[static_cast<size_t>(i)] = filesFromHere;
+    distinctAt[static_cast<size_t>(i)] = distinctFromHere;
     uniqueAt[static_cast<size_t>(i)] = uniqueFromHere;
   }
   for (size_t k = 0; k < 10; ++k) {
-    f.minimumSizes[k] = {k == 0 ? 0 : f.buckets[k - 1].limitBytes, filesAt[k], uniqueAt[k]};
+    f.minimumSizes[k] = {k == 0 ? 0 : f.buckets[k - 1].limitBytes, filesAt[k], distinctAt[k],
+                         uniqueAt[k]};
   }
 
   for (const auto& [key, seen] : runCatalogue) {
@@ -278,7 +303,7 @@ ReportFigures GeneratedFigures(const SampleServer& server) {
   if (f.run.sampled) {
     const float share = t.totalDatabaseKb == 0
                             ? 1.0f
-                            : static_cast<float>(t.totalDatabaseKb - t.skippedKb) /
+                            : static_cast<float>(t.totalDatabaseKb - t.passedOverKb) /
                                   static_cast<float>(t.totalDatabaseKb);
     ReportExtrapolation e;
     e.shareAnalysed = share;

@@ -40,7 +40,8 @@ TEST_F(HistogramTest, WholeReportWithDefaultLimits) {
   setBucket(1, 123, 250, 200);
   setBucket(2, 3000, 250, 100);
 
-  PrintSizeHistogram(out, buckets, totals.all.storedKb);
+  const RunFigures figures = BuildFigures(totals.all, totals, buckets);
+  PrintSizeHistogram(out, figures);
 
   const std::string onlyFirst = padded("| 4567 |" + std::string(69, ' ') + "|") + "\n";
   const std::string firstAndThird =
@@ -76,19 +77,20 @@ TEST_F(HistogramTest, WholeReportWithDefaultLimits) {
       padded("100.0 MB will result in         0 .qbj files using     0.0 KB") + "\n" + "\n\n";
   EXPECT_EQ(console(), expected);
 
-  EXPECT_EQ(buckets.rows[0].countFromHere, 7690u);
-  EXPECT_EQ(buckets.rows[1].uniqueKbFromHere, 300u);
-  EXPECT_EQ(buckets.rows[0].percent, 50.0f);
+  EXPECT_EQ(figures.buckets.rows[0].countFromHere, 7690u);
+  EXPECT_EQ(figures.buckets.rows[1].uniqueKbFromHere, 300u);
+  EXPECT_EQ(figures.buckets.rows[0].percent, 50.0f);
+  EXPECT_EQ(buckets.rows[0].countFromHere, 0u);  // the counts themselves are left alone
 
-  // Sums are assigned, not added: a second run in the same process prints the same.
+  // Sums are assigned, not added: figures built again print the same.
   const std::string first = console();
-  PrintSizeHistogram(out, buckets, totals.all.storedKb);
+  PrintSizeHistogram(out, BuildFigures(totals.all, totals, buckets));
   EXPECT_EQ(console(), first + first);
 }
 
 TEST_F(HistogramTest, NoAttachmentSpacePrintsNothing) {
   setBucket(0, 5, 0, 0);  // attachments under 1 KB count but add no space
-  PrintSizeHistogram(out, buckets, totals.all.storedKb);
+  PrintSizeHistogram(out, BuildFigures(totals.all, totals, buckets));
   EXPECT_EQ(console(), "");
 }
 
@@ -118,7 +120,7 @@ TEST_F(HistogramTest, SmallCountsUseFullScaleOfTwenty) {
   totals.all.storedKb = 100;
   setBucket(3, 10, 100, 100);
   EXPECT_EQ(chartFullScale(buckets), 20u);
-  PrintSizeHistogram(out, buckets, totals.all.storedKb);
+  PrintSizeHistogram(out, BuildFigures(totals.all, totals, buckets));
   const std::string cell =
       padded("|" + std::string(20, ' ') + "|  10  |" + std::string(48, ' ') + "|");
   const std::string text = console();
@@ -131,7 +133,7 @@ TEST_F(HistogramTest, SmallCountsUseFullScaleOfTwenty) {
 TEST_F(HistogramTest, LargeCountShowsFirstSixDigits) {
   totals.all.storedKb = 2048;
   setBucket(10, 1234567, 2048, 2048);
-  PrintSizeHistogram(out, buckets, totals.all.storedKb);
+  PrintSizeHistogram(out, BuildFigures(totals.all, totals, buckets));
   // The top line holds only the last bucket's cell.
   const std::string top = padded("|" + std::string(69, ' ') + "|123456|");
   EXPECT_EQ(lineStarting(top), top);
@@ -161,7 +163,7 @@ TEST_F(HistogramTest, ConfiguredLimitsAppearInLabelsAndTable) {
   setBucket(0, 10, 0, 0);
   setBucket(1, 1000, 1024, 1024);
   setBucket(2, 500, 3072, 1536);
-  PrintSizeHistogram(out, buckets, totals.all.storedKb);
+  PrintSizeHistogram(out, BuildFigures(totals.all, totals, buckets));
   EXPECT_EQ(
       lineStarting("| 1 KB"),
       padded("| 1 KB | 2 KB | 3 KB | 4 KB | 5 KB | 6 KB | 7 KB | 8 KB | 9 KB |10 KB |>10 KB|"));
@@ -176,7 +178,7 @@ TEST_F(HistogramTest, MinimumSizeLineInGigabytes) {
   setBucket(0, 10, 0, 0);
   setBucket(1, 1000, 1048576, 1048576);
   setBucket(4, 500, 1572864, 1572864);
-  PrintSizeHistogram(out, buckets, totals.all.storedKb);
+  PrintSizeHistogram(out, BuildFigures(totals.all, totals, buckets));
   EXPECT_EQ(lineStarting("  4.0 KB"),
             padded("  4.0 KB will result in      1500 .qbj files using     2.5 GB"));
 }

@@ -30,9 +30,9 @@ class SummaryTest : public ReportTest {
     view.flags = FLAG_SAMPLE;
     view.percent = 70;
     totals.consideredDatabases = 10;
-    totals.skippedDatabases = 4;
+    totals.passedOverDatabases = 4;
     totals.totalDatabaseKb = 1000000;
-    totals.skippedKb = 300000;
+    totals.passedOverKb = 300000;
     DatabaseEstimate& all = totals.all;
     all.sizeKb = 700000;
     all.attachmentCount = 1234;
@@ -58,7 +58,7 @@ void fillMeasured(DatabaseEstimate& record, RunTotals& totals) {
   record.compressionCounts[1] = 200;
   record.compressionCounts[2] = 34;
   totals.analysedDatabases = 3;
-  totals.errorCount = 1;
+  totals.failedDatabases = 1;
 }
 
 const std::string kFirstLines = lines({
@@ -84,7 +84,7 @@ const std::string kLastLines = lines({
 TEST_F(SummaryTest, MeasuredBlock) {
   DatabaseEstimate& all = totals.all;
   fillMeasured(all, totals);
-  PrintSummary(out, all, totals, view);
+  PrintSummary(out, BuildFigures(all, totals, buckets), view);
   EXPECT_EQ(console(),
             "\nSummary:\n" + kFirstLines +
                 lines({padded("     Total Duplicate Attachments found:               234")}) +
@@ -95,7 +95,7 @@ TEST_F(SummaryTest, DataFileRunCannotCountDuplicates) {
   view.dataFileOpen = true;
   DatabaseEstimate& all = totals.all;
   fillMeasured(all, totals);
-  PrintSummary(out, all, totals, view);
+  PrintSummary(out, BuildFigures(all, totals, buckets), view);
 
   EXPECT_EQ(console(),
             "\nSummary:\n" + kFirstLines +
@@ -107,7 +107,7 @@ TEST_F(SummaryTest, DataFileRunCannotCountDuplicates) {
 
 TEST_F(SummaryTest, SampledRunScalesByTheAnalysedShare) {
   sampledRun();
-  PrintSummary(out, totals.all, totals, view);
+  PrintSummary(out, BuildFigures(totals.all, totals, buckets), view);
   // F = 700000f / 1000000f = 0.699999988f. Each figure below is the float quotient:
   // 1234 / F = 1762.857 -> 1763; 234 / F = 334.29 -> 334;
   // (700000 - 300000) / F = 571428.5625 -> 571428 KB = 558.0 MB;
@@ -156,7 +156,7 @@ TEST_F(SummaryTest, NothingPassedOverGivesTheMeasuredFigures) {
   all.storedKb = 3000;
   all.uniqueKb = 2000;
   all.duplicateKb = 1000;
-  PrintSummary(out, all, totals, view);
+  PrintSummary(out, BuildFigures(all, totals, buckets), view);
   const std::string text = extrapolation();
   EXPECT_NE(text.find(padded("     Extrapolated # of Attachments:              16777216")),
             std::string::npos)
@@ -177,7 +177,7 @@ TEST_F(SummaryTest, NothingPassedOverGivesTheMeasuredFigures) {
 // divide by: the extrapolation repeats what was measured instead of printing inf or nan.
 TEST_F(SummaryTest, UndefinedShareFallsBackToMeasuredFigures) {
   struct Case {
-    uint32_t totalKb, skippedKb, attachments;
+    uint32_t totalKb, passedOverKb, attachments;
     const char* expected;
   };
   const Case cases[] = {
@@ -190,11 +190,11 @@ TEST_F(SummaryTest, UndefinedShareFallsBackToMeasuredFigures) {
     const size_t before = console().size();
     view.flags = FLAG_SAMPLE;
     totals.totalDatabaseKb = c.totalKb;
-    totals.skippedKb = c.skippedKb;
-    totals.all.sizeKb = c.totalKb - c.skippedKb;
+    totals.passedOverKb = c.passedOverKb;
+    totals.all.sizeKb = c.totalKb - c.passedOverKb;
     totals.all.attachmentCount = c.attachments;
     totals.all.candidateCount = c.attachments;
-    PrintSummary(out, totals.all, totals, view);
+    PrintSummary(out, BuildFigures(totals.all, totals, buckets), view);
     const std::string text = console().substr(before);
     EXPECT_NE(text.find(padded(c.expected)), std::string::npos) << text;
     EXPECT_EQ(text.find("inf"), std::string::npos);
@@ -207,10 +207,10 @@ TEST_F(SummaryTest, UndefinedShareFallsBackToMeasuredFigures) {
 TEST_F(SummaryTest, VelkifiedSizeNeverWraps) {
   view.flags = FLAG_SAMPLE;
   totals.totalDatabaseKb = 200;
-  totals.skippedKb = 100;
+  totals.passedOverKb = 100;
   totals.all.sizeKb = 100;
   totals.all.storedKb = 5000;
-  PrintSummary(out, totals.all, totals, view);
+  PrintSummary(out, BuildFigures(totals.all, totals, buckets), view);
   const std::string text = console();
   EXPECT_NE(text.find(padded("     Estimated Size of VELKified ZDX's:               0.0 KB")),
             std::string::npos)
@@ -222,9 +222,9 @@ TEST_F(SummaryTest, VelkifiedSizeNeverWraps) {
 TEST_F(SummaryTest, LongCountKeepsItsFirstTwelveCharacters) {
   view.flags = FLAG_SAMPLE;
   totals.totalDatabaseKb = 1000000;
-  totals.skippedKb = 999999;  // F = 1e-6 in float
+  totals.passedOverKb = 999999;  // F = 1e-6 in float
   totals.all.attachmentCount = 4000000000u;
-  PrintSummary(out, totals.all, totals, view);
+  PrintSummary(out, BuildFigures(totals.all, totals, buckets), view);
   // 4e9f / 9.99999997e-07f = 3999999947964416 in float.
   EXPECT_NE(
       extrapolation().find(padded("     Extrapolated # of Attachments:          399999994796")),

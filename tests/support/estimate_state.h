@@ -20,7 +20,7 @@ class EstimateState {
   // Counts one attachment into record by every rule; into the buckets when countBuckets.
   CatalogueResult count(DatabaseEstimate& record, const AttachmentEntry& entry,
                         bool countBuckets) {
-    return countAttachment(record, entry, catalogueHash(entry), totals.minObjectSize,
+    return countAttachment(record, entry, catalogueHash(entry),
                            countBuckets ? &buckets : nullptr);
   }
   bool applyLimits(const char* text) { return applyBucketLimits(buckets, text); }

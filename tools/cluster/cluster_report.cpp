@@ -7,11 +7,12 @@
 #include <memory>
 #include <string_view>
 
+#include "report/banner.h"
 #include "report/database_table.h"
 #include "report/histogram.h"
+#include "report/run_figures.h"
 #include "report/summary.h"
-#include "run/run.h"
-#include "startup/driver.h"
+#include "run/run_settings.h"
 #include "tools/cluster/tsv_text.h"
 
 namespace {
@@ -96,17 +97,17 @@ bool readFigures(TsvReader& in, Figures& f) {
       takeHeader(f, in);
     } else if (what == "files") {
       broken = in.number(1);
-      f.totals.errorCount = static_cast<uint32_t>(in.number(2));
+      f.totals.dataFileErrors = static_cast<uint32_t>(in.number(2));
       f.recordErrors += static_cast<uint32_t>(in.number(3));
     } else if (what == "databases") {
       RunTotals& t = f.totals;
       analysed = in.number(1);
       skipped = in.number(2);
       t.analysedDatabases = static_cast<uint32_t>(analysed);
-      t.skippedDatabases = static_cast<uint32_t>(skipped);
+      t.passedOverDatabases = static_cast<uint32_t>(skipped);
       all.sizeKb = in.number(3);
-      t.skippedKb = in.number(4);
-      t.totalDatabaseKb = all.sizeKb + t.skippedKb;
+      t.passedOverKb = in.number(4);
+      t.totalDatabaseKb = all.sizeKb + t.passedOverKb;
     } else if (what == "attachments") {
       all.attachmentCount = static_cast<uint32_t>(in.number(1));
       all.candidateCount = all.attachmentCount;
@@ -174,13 +175,13 @@ class SlotFigures {
   bool groupsMore_;
 };
 
-void printRows(Run& run, TsvReader& events, SlotFigures& slots) {
+void printRows(ReportOutput& out, uint16_t flags, TsvReader& events, SlotFigures& slots) {
   bool headerPending = true;
   DatabaseEstimate record{};
   while (events.next()) {
     const std::string name = UnescapeTsvText(events.field(2));
     if (events.number(0) == 2) {
-      ConsolePrintf(run.out, "Unable to open file %s\n", name.c_str());
+      ConsolePrintf(out, "Unable to open file %s\n", name.c_str());
       continue;
     }
     resetEstimate(record);
@@ -190,7 +191,7 @@ void printRows(Run& run, TsvReader& events, SlotFigures& slots) {
     record.sizeKb = static_cast<uint32_t>(events.number(3));
     record.analysed = static_cast<uint32_t>(events.number(4));
     slots.fill(events.number(1), record);
-    PrintDatabaseRow(run.out, headerPending, record, run.settings.flags);
+    PrintDatabaseRow(out, headerPending, record, flags);
   }
 }
 
@@ -209,26 +210,26 @@ bool PrintClusterReport(const ClusterReportFiles& files, const ClusterReportOpti
   auto figures = std::make_unique<Figures>();
   if (!readFigures(figuresIn, *figures)) return false;
 
-  auto run = std::make_unique<Run>();
-  run->settings.flags = FLAG_INDIRECT;
-  if (options.noHistogram) run->settings.flags |= FLAG_NO_HISTOGRAM;
-  if (options.sampled) run->settings.flags |= FLAG_SAMPLE;
-  PrintBanner(*run);
-  ReportPrintf(run->out, "Analyzing input file name %s\n", figures->input.c_str());
+  // The report goes to standard output, as velkest -a's without -o.
+  ReportOutput out;
+  uint16_t flags = FLAG_INDIRECT;
+  if (options.noHistogram) flags |= FLAG_NO_HISTOGRAM;
+  if (options.sampled) flags |= FLAG_SAMPLE;
+  PrintBanner(out, nullptr, nullptr);
+  ReportPrintf(out, "Analyzing input file name %s\n", figures->input.c_str());
   SlotFigures slots(plain, groups);
-  printRows(*run, events, slots);
-  ReportPrintf(run->out, "\nThe VELK Estimator analyzer encountered %d records with errors\n",
+  printRows(out, flags, events, slots);
+  ReportPrintf(out, "\nThe VELK Estimator analyzer encountered %d records with errors\n",
                static_cast<int>(figures->recordErrors));
   const uint16_t percent = figures->headerSeen ? figures->percent : options.percent;
   // The summary says, as velkest's does, when duplicates were matched by content.
   const char* match = getenv("VELKEST_MATCH");
   const bool content = match != nullptr && strcmp(match, "content") == 0;
-  const SummaryView view{run->settings.flags, percent, false, content};
-  PrintSummary(run->out, figures->totals.all, figures->totals, view);
-  if (!options.noHistogram) {
-    PrintSizeHistogram(run->out, figures->buckets, figures->totals.all.storedKb);
-  }
-  if (fflush(stdout) != 0 || ferror(stdout) || run->out.writeFailed) {
+  const SummaryView view{flags, percent, false, content};
+  const RunFigures built = BuildFigures(figures->totals.all, figures->totals, figures->buckets);
+  PrintSummary(out, built, view);
+  if (!options.noHistogram) PrintSizeHistogram(out, built);
+  if (fflush(stdout) != 0 || ferror(stdout) || out.writeFailed) {
     fprintf(stderr,
             "velkest-cluster: error writing to standard output: the report is "
             "incomplete\n");

@@ -1,7 +1,7 @@
-// The banner, the usage text and the completion line.
+// The banner, the usage text, the version line and the completion line.
+#include "report/banner.h"
+
 #include "common/version.h"
-#include "output/report_output.h"
-#include "startup/driver.h"
 
 namespace {
 
@@ -15,18 +15,23 @@ constexpr int kDefaultPercent = 50;
 
 }  // namespace
 
+void PrintBanner(ReportOutput& out, const char* reportFilePath, const char* dataFilePath) {
+  if (reportFilePath != nullptr) {
+    ConsolePrintf(out, kTitle, kVersionMajor, kVersionMinor);
+    ConsolePrintf(out, "%s\n", kRights);
+    ConsolePrintf(out, "\tWriting output to file %s\n\n", reportFilePath);
+  }
+  if (dataFilePath != nullptr) {
+    ConsolePrintf(out, "Writing attachment data to file, %s, for post processing\n",
+                  dataFilePath);
+  }
+  ReportPrintf(out, kTitle, kVersionMajor, kVersionMinor);
+  ReportPrintf(out, "%s", kRights);
+}
+
 void PrintBanner(Run& run) {
-  if (run.files.outputFile != nullptr) {
-    ConsolePrintf(run.out, kTitle, kVersionMajor, kVersionMinor);
-    ConsolePrintf(run.out, "%s\n", kRights);
-    ConsolePrintf(run.out, "\tWriting output to file %s\n\n", run.files.outputPath);
-  }
-  if (run.files.dataFile != nullptr) {
-    ConsolePrintf(run.out, "Writing attachment data to file, %s, for post processing\n",
-                  run.files.dataFilePath);
-  }
-  ReportPrintf(run.out, kTitle, kVersionMajor, kVersionMinor);
-  ReportPrintf(run.out, "%s", kRights);
+  PrintBanner(run.out, run.files.outputFile != nullptr ? run.files.outputPath : nullptr,
+              run.files.dataFile != nullptr ? run.files.dataFilePath : nullptr);
 }
 
 void PrintUsage(Run& run) {
