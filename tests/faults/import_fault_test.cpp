@@ -11,8 +11,8 @@
 
 #include "tests/faults/read_hook.h"
 #include "tests/support/temp_dir.h"
-#include "tools/mail/mail_importer.h"
-#include "tools/mail/message_reader.h"
+#include "tools/import/mail_importer.h"
+#include "mail/message_reader.h"
 
 namespace fs = std::filesystem;
 
