@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <map>
+#include <sstream>
 
 #include "common/sha256.h"
 #include "tests/import/import_support.h"
@@ -329,6 +330,17 @@ TEST(ImportComposed, VelkestScansTheImportedServer) {
   EXPECT_NE(r.out.find("Total Attachments found:                           6"),
             std::string::npos)
       << r.out;
+  // Each database's size is its mailbox's bytes on disk, as the import recorded them.
+  for (const char* mailbox : {"src/alice/cur/1700000000.1.host:2,S", "src/bob.mbox"}) {
+    uint64_t kb = fs::file_size(dir.file(mailbox)) / 1024;
+    std::string db = mailbox[4] == 'a' ? "alice.zdx " : "bob.mbox.zdx";
+    size_t row = r.out.find("\n" + db);
+    ASSERT_NE(row, std::string::npos) << r.out;
+    std::istringstream line(r.out.substr(row + 1));
+    std::string name, size;
+    line >> name >> size;
+    EXPECT_EQ(size, std::to_string(kb) + ".0") << r.out;
+  }
   // The logo under three names is one attachment to content matching, and none of its
   // copies is a duplicate to the name rule.
   EXPECT_NE(r.out.find("Total Duplicate Attachments found:                 0"),
