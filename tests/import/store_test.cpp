@@ -67,21 +67,23 @@ TEST(ImportStore, UnreadableMailboxesAndFoldersAreNamedAndTheStatusSaysSo) {
   dir.write("src/closed/inbox.mbox", Mbox(3, 1));
   dir.write("src/box/cur/1", Message(4));
   fs::create_directories(dir.file("src/box/new"));
+  dir.write("src/inbox/cur/1", Message(5));
+  dir.write("src/inbox/cur/2", Message(6));
+  fs::create_directories(dir.file("src/inbox/new"));
   fs::create_directories(dir.file("out"));
   OpenToEveryone(dir.path());
-  for (const char* p : {"src/locked.mbox", "src/closed", "src/box/cur"}) {
-    fs::permissions(dir.file(p), fs::perms::none);
-  }
+  const char* locked[] = {"src/locked.mbox", "src/closed", "src/box/cur", "src/inbox/cur/2"};
+  for (const char* p : locked) fs::permissions(dir.file(p), fs::perms::none);
   RunSpec spec;
   spec.args = {"import", dir.file("src"), dir.file("out/server")};
   spec.unprivileged = true;
   RunResult r = RunZdx(spec);
-  for (const char* p : {"src/locked.mbox", "src/closed", "src/box/cur"}) {
-    fs::permissions(dir.file(p), fs::perms::owner_all);
-  }
+  for (const char* p : locked) fs::permissions(dir.file(p), fs::perms::owner_all);
+  // A mailbox that cannot be read fails as a whole (no database); a message file that
+  // cannot be read is one message with errors in a mailbox that is imported.
   EXPECT_EQ(r.exitCode, 3) << r.err;
-  EXPECT_EQ(r.out, "imported 1 mailbox into " + dir.file("out/server") +
-                       ": 1 message, 1 attachment, 0 messages with errors\n"
+  EXPECT_EQ(r.out, "imported 2 mailboxes into " + dir.file("out/server") +
+                       ": 3 messages, 2 attachments, 1 message with errors\n"
                        "3 files or folders of the source could not be read\n");
   EXPECT_EQ(r.err, "zdx import: " + dir.file("src/closed") +
                        ": cannot be read (Permission denied)\n"
@@ -90,8 +92,10 @@ TEST(ImportStore, UnreadableMailboxesAndFoldersAreNamedAndTheStatusSaysSo) {
                        ": Permission denied; not read\n"
                        "zdx import: " +
                        dir.file("src/box/cur") +
-                       ": cannot be read (Permission denied); the mailbox was not imported\n");
-  EXPECT_EQ(Made(dir.file("out/server")), std::set<std::string>{"ok.mbox.zdx"});
+                       ": cannot be read (Permission denied); the mailbox was not imported\n"
+                       "zdx import: " +
+                       dir.file("src/inbox/cur/2") + ": Permission denied\n");
+  EXPECT_EQ(Made(dir.file("out/server")), (std::set<std::string>{"inbox.zdx", "ok.mbox.zdx"}));
 }
 
 TEST(ImportStore, FifosAndLinksAreNotOpenedAndHardLinkedMailCountsOnce) {
