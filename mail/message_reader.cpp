@@ -1,4 +1,4 @@
-// The MIME walk of zdx import (see message_reader.h).
+// The MIME walk of the mail reader (see message_reader.h).
 #include "mail/message_reader.h"
 
 #include <gmime/gmime.h>
