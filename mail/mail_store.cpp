@@ -46,13 +46,15 @@ std::string StoreName(const std::string& store) {
 
 class Walker {
  public:
+  // store: the directory walked, as the mailboxes' paths and roots are to start.
   Walker(const std::string& store, bool measure, MailStore* out)
-      : root_(RealPath(store)), measure_(measure), out_(out) {}
+      : base_(store), root_(RealPath(store)), measure_(measure), out_(out) {}
 
   bool found() const { return !out_->mailboxes.empty(); }
 
-  void Walk(const std::string& dir, const std::string& relative, const std::string& storeName,
-            int depth) {
+  // dirfd: the open directory dir (not closed here).
+  void Walk(int dirfd, const std::string& dir, const std::string& relative,
+            const std::string& storeName, int depth) {
     if (!measure_ && found()) return;
     if (depth > kMaxDepth) {
       out_->problems.push_back(dir + ": nested too deeply, not searched");
@@ -60,22 +62,22 @@ class Walker {
     }
     std::vector<DirEntry> entries;
     std::string error;
-    if (!ListDirectory(dir, &entries, &error)) {
+    if (!ListDirectoryFd(dirfd, &entries, &error)) {
       out_->problems.push_back(dir + ": cannot be read (" + error + ")");
       if (entries.empty()) return;
     }
     std::string name = relative.empty() ? storeName : relative;
     bool maildir = IsMaildir(entries);
     if (maildir) {
-      Mailbox& m = Add(MailboxKind::kMaildir, dir, name);
+      Mailbox& m = Add(MailboxKind::kMaildir, dir, name, relative);
       if (measure_) {
-        MeasureFiles(&m, JoinPath(dir, "new"), false);
-        MeasureFiles(&m, JoinPath(dir, "cur"), false);
+        MeasureFiles(&m, dirfd, dir, "new");
+        MeasureFiles(&m, dirfd, dir, "cur");
       }
     } else if (std::any_of(entries.begin(), entries.end(), [](const DirEntry& e) {
                  return e.type == EntryType::kRegular && HasEmlSuffix(e.name);
                })) {
-      Mailbox& m = Add(MailboxKind::kEmlDirectory, dir, name);
+      Mailbox& m = Add(MailboxKind::kEmlDirectory, dir, name, relative);
       if (measure_) Measure(&m, dir, entries, true);
     }
     for (const DirEntry& e : entries) {
@@ -83,12 +85,19 @@ class Walker {
       std::string path = JoinPath(dir, e.name);
       std::string rel = relative.empty() ? e.name : relative + "/" + e.name;
       switch (e.type) {
-        case EntryType::kDirectory:
+        case EntryType::kDirectory: {
           if (maildir && (e.name == "cur" || e.name == "new" || e.name == "tmp")) break;
-          Walk(path, rel, storeName, depth + 1);
+          int sub = OpenDirectoryAt(dirfd, e.name, &error);
+          if (sub < 0) {
+            out_->problems.push_back(path + ": cannot be read (" + error + ")");
+            break;
+          }
+          Walk(sub, path, rel, storeName, depth + 1);
+          ::close(sub);
           break;
+        }
         case EntryType::kRegular:
-          if (!HasEmlSuffix(e.name)) File(path, rel, e);
+          if (!HasEmlSuffix(e.name)) File(dirfd, path, rel, e);
           break;
         case EntryType::kLink:
           Link(path);
@@ -102,11 +111,12 @@ class Walker {
     }
   }
 
-  // The store as one mbox file.
-  void File(const std::string& path, const std::string& name, const DirEntry& entry) {
+  // A file that may be an mbox: name of dirfd.
+  void File(int dirfd, const std::string& path, const std::string& relative,
+            const DirEntry& entry) {
     std::string readError;
-    if (StartsLikeMbox(path, &readError)) {
-      Mailbox& m = Add(MailboxKind::kMbox, path, name);
+    if (StartsLikeMboxAt(dirfd, entry.name, &readError)) {
+      Mailbox& m = Add(MailboxKind::kMbox, path, relative, relative);
       if (measure_) Count(&m, entry);
     } else if (!readError.empty()) {
       // Not known to hold no mail: say so rather than pass over it in silence.
@@ -115,11 +125,14 @@ class Walker {
   }
 
  private:
-  Mailbox& Add(MailboxKind kind, const std::string& path, const std::string& name) {
+  Mailbox& Add(MailboxKind kind, const std::string& path, const std::string& name,
+               const std::string& relative) {
     Mailbox m;
     m.kind = kind;
     m.path = path;
     m.name = name;
+    m.root = base_;
+    m.relative = relative;
     out_->mailboxes.push_back(std::move(m));
     return out_->mailboxes.back();
   }
@@ -142,11 +155,14 @@ class Walker {
 
   // A Maildir's new/ or cur/; one that cannot be listed is left to the reading of the
   // mailbox to report, as the mailbox's failure.
-  void MeasureFiles(Mailbox* m, const std::string& dir, bool emlOnly) {
+  void MeasureFiles(Mailbox* m, int dirfd, const std::string& dir, const char* sub) {
     std::vector<DirEntry> entries;
     std::string error;
-    ListDirectory(dir, &entries, &error);
-    Measure(m, dir, entries, emlOnly);
+    int fd = OpenDirectoryAt(dirfd, sub, &error);
+    if (fd < 0) return;
+    ListDirectoryFd(fd, &entries, &error);
+    ::close(fd);
+    Measure(m, JoinPath(dir, sub), entries, false);
   }
 
   void Count(Mailbox* m, const DirEntry& e) {
@@ -176,7 +192,8 @@ class Walker {
     }
   }
 
-  std::string root_;
+  std::string base_;
+  std::string root_;  // resolved: where links must lead to stay inside
   bool measure_;
   MailStore* out_;
   std::map<FileId, size_t> firstMailbox_;  // hard-linked files: the mailbox that took them
@@ -192,10 +209,14 @@ bool HasEmlSuffix(const std::string& name) {
 }
 
 bool StartsLikeMbox(const std::string& path, std::string* readError) {
+  return StartsLikeMboxAt(AT_FDCWD, path, readError);
+}
+
+bool StartsLikeMboxAt(int dirfd, const std::string& name, std::string* readError) {
   struct stat st;
   int err = 0;
   std::string error;
-  int fd = OpenRegularFile(path, &st, &err, &error);
+  int fd = OpenRegularFileAt(dirfd, name, &st, &err, &error);
   if (fd < 0) {
     if (readError != nullptr && err != 0 && err != ENOENT && err != ELOOP) *readError = error;
     return false;
@@ -235,6 +256,9 @@ bool FindMailStore(const std::string& store, MailStore* out, std::string* error)
     m.kind = MailboxKind::kMbox;
     m.path = base;
     m.name = StoreName(store);
+    size_t slash = base.find_last_of('/');
+    m.root = slash == std::string::npos ? "." : slash == 0 ? "/" : base.substr(0, slash);
+    m.relative = slash == std::string::npos ? base : base.substr(slash + 1);
     m.bytes = static_cast<uint64_t>(st.st_size);
     out->mailboxes.push_back(std::move(m));
     return true;
@@ -243,8 +267,15 @@ bool FindMailStore(const std::string& store, MailStore* out, std::string* error)
     *error = store + ": neither a directory nor a regular file";
     return false;
   }
+  std::string openError;
+  int fd = OpenBeneath(base, "", &openError);
+  if (fd < 0) {
+    *error = store + ": cannot be read (" + openError + ")";
+    return false;
+  }
   Walker walker(base, true, out);
-  walker.Walk(base, "", StoreName(store), 0);
+  walker.Walk(fd, base, "", StoreName(store), 0);
+  ::close(fd);
   if (out->mailboxes.empty()) {
     *error = store + ": no mailbox found (Maildir, mbox file or directory of .eml files)";
     if (!out->problems.empty()) *error += "; " + out->problems.front();
@@ -263,7 +294,11 @@ bool HoldsMail(const std::string& dir) {
   MailStore scratch;
   std::string base = RealPath(dir);
   if (base.empty()) return false;
+  std::string error;
+  int fd = OpenBeneath(base, "", &error);
+  if (fd < 0) return false;
   Walker walker(base, false, &scratch);
-  walker.Walk(base, "", "", 0);
+  walker.Walk(fd, base, "", "", 0);
+  ::close(fd);
   return walker.found();
 }

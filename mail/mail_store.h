@@ -15,7 +15,10 @@
 // the walk meets it first.
 //
 // Contract: only lists directories, lstats entries and reads the first bytes of files
-// that may be an mbox. Thread-safe (no state outside the arguments).
+// that may be an mbox. Below the store, directories and files are opened one component at
+// a time relative to their parent's descriptor, never through a link: a user who swaps a
+// folder for a link while the walk runs does not lead it out of the store. Thread-safe
+// (no state outside the arguments).
 #pragma once
 
 #include <cstdint>
@@ -30,6 +33,10 @@ struct Mailbox {
   MailboxKind kind = MailboxKind::kMbox;
   std::string path;  // as found below the store (the store's path as given, joined)
   std::string name;  // relative to the store, without ".zdx" (see above)
+  // Where reading opens it, link by link without following any: the store's directory (a
+  // store that is one mbox: the directory holding it) and the mailbox's path below it.
+  std::string root;
+  std::string relative;
   // Byte lengths (not allocated blocks) of the mbox file, of the message files of a
   // Maildir's cur/ and new/, or of the .eml files, when the store was searched.
   uint64_t bytes = 0;
@@ -59,6 +66,8 @@ bool HoldsMail(const std::string& dir);
 // Whether the file at path starts with "From " (opened as OpenRegularFile does). A file
 // that cannot be opened or read puts its reason into *readError when given.
 bool StartsLikeMbox(const std::string& path, std::string* readError = nullptr);
+// The same for name of the open directory dirfd.
+bool StartsLikeMboxAt(int dirfd, const std::string& name, std::string* readError = nullptr);
 
 // Whether name ends in ".eml", any letter case.
 bool HasEmlSuffix(const std::string& name);

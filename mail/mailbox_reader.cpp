@@ -45,6 +45,11 @@ class Reader {
  public:
   Reader(const Mailbox& mailbox, const PartReadOptions& options, MessageVisitor* visitor)
       : mailbox_(mailbox), options_(options), visitor_(visitor) {}
+  ~Reader() {
+    for (const OpenDir& d : dirs_) ::close(d.fd);
+  }
+  Reader(const Reader&) = delete;
+  Reader& operator=(const Reader&) = delete;
 
   MailboxReport Read() {
     if (mailbox_.kind == MailboxKind::kMbox) {
@@ -56,6 +61,17 @@ class Reader {
   }
 
  private:
+  struct OpenDir {
+    int fd;
+    std::string path;
+  };
+
+  struct Candidate {
+    std::string name;  // sorts the messages of cur/ and new/ together
+    std::string path;
+    size_t dir = 0;  // index into dirs_: the directory holding it
+  };
+
   bool CountedElsewhere(const FileId& id) const {
     return std::binary_search(mailbox_.countedElsewhere.begin(),
                               mailbox_.countedElsewhere.end(), id);
@@ -66,11 +82,20 @@ class Reader {
     report_.failure = line;
   }
 
+  void Stop() { report_.stopped = true; }
+
   void ReadMbox() {
+    size_t slash = mailbox_.relative.find_last_of('/');
+    std::string parent = slash == std::string::npos ? "" : mailbox_.relative.substr(0, slash);
+    std::string file =
+        slash == std::string::npos ? mailbox_.relative : mailbox_.relative.substr(slash + 1);
     struct stat st;
     int err = 0;
     std::string why;
-    int fd = OpenRegularFile(mailbox_.path, &st, &err, &why);
+    int dirfd = OpenBeneath(mailbox_.root, parent, &why);
+    if (dirfd < 0) return Fail(mailbox_.path + ": " + why);
+    int fd = OpenRegularFileAt(dirfd, file, &st, &err, &why);
+    ::close(dirfd);
     if (fd < 0) return Fail(mailbox_.path + ": " + why);
     if (CountedElsewhere(IdOf(st))) {
       ::close(fd);
@@ -78,68 +103,84 @@ class Reader {
       visitor_->Note(mailbox_.path + ": another hard link of this mbox was read, passed over");
       return;
     }
-    StreamPtr file(g_mime_stream_fs_new(fd));  // owns fd
+    StreamPtr stream(g_mime_stream_fs_new(fd));  // owns fd
     MboxSplitter splitter(fd, static_cast<uint64_t>(st.st_size));
     MboxMessage m;
     while (splitter.Next(&m)) {
       MailMessage message;
-      ReadWindow(file.get(), m.start, m.end, options_, &message);
+      ReadWindow(stream.get(), m.start, m.end, options_, &message);
       ++report_.messages;
       report_.bytesRead += m.end - m.start;
       std::string where = mailbox_.path + ", message at byte " + std::to_string(m.separator);
-      if (!visitor_->Message(where, m.end - m.start, &message)) {
-        report_.stopped = true;
-        return;
-      }
+      if (!visitor_->Message(where, m.end - m.start, &message)) return Stop();
     }
     if (!splitter.error().empty()) {
       ++report_.unreadable;
       if (!visitor_->Unreadable(mailbox_.path,
                                 splitter.error() + "; the rest of the file was not read")) {
-        report_.stopped = true;
+        Stop();
       }
     }
   }
 
-  struct Candidate {
-    std::string name;  // sorts the messages of cur/ and new/ together
-    std::string path;
-    std::string dir;  // for a Maildir: "new" or "cur"
-  };
+  // Opens the mailbox's directories below the store, link by link: an .eml directory; a
+  // Maildir, its new/ and its cur/. False when one cannot be (the mailbox fails).
+  bool OpenDirectories() {
+    std::string error;
+    int box = OpenBeneath(mailbox_.root, mailbox_.relative, &error);
+    if (box < 0) {
+      Fail(mailbox_.path + ": cannot be read (" + error + ")");
+      return false;
+    }
+    dirs_.push_back({box, mailbox_.path});
+    if (mailbox_.kind == MailboxKind::kEmlDirectory) return true;
+    for (const char* sub : {"new", "cur"}) {
+      std::string path = JoinPath(mailbox_.path, sub);
+      int fd = OpenDirectoryAt(box, sub, &error);
+      if (fd < 0) {
+        Fail(path + ": cannot be read (" + error + ")");
+        return false;
+      }
+      dirs_.push_back({fd, path});
+    }
+    return true;
+  }
+
+  // The directories that hold messages: indexes into dirs_.
+  std::vector<size_t> MessageDirectories() const {
+    if (mailbox_.kind == MailboxKind::kEmlDirectory) return {0};
+    return {1, 2};  // new/ first: see List
+  }
 
   // The message files, in byte order of their names; false when a directory that holds
-  // them cannot be listed (the mailbox fails).
+  // them cannot be opened or listed (the mailbox fails).
   bool List(std::vector<Candidate>* files) {
+    if (!OpenDirectories()) return false;
+    const bool maildir = mailbox_.kind == MailboxKind::kMaildir;
+    // In a Maildir, new/ is listed first: a message moved to cur/ while both are listed is
+    // then met twice rather than not at all, and its cur/ name, the later one, is kept.
+    std::unordered_map<std::string, size_t> byUnique;
     std::vector<DirEntry> entries;
     std::string error;
-    if (mailbox_.kind == MailboxKind::kEmlDirectory) {
-      if (!ListDirectory(mailbox_.path, &entries, &error)) {
-        Fail(mailbox_.path + ": cannot be read (" + error + ")");
+    for (size_t d : MessageDirectories()) {
+      if (!ListDirectoryFd(dirs_[d].fd, &entries, &error)) {
+        Fail(dirs_[d].path + ": cannot be read (" + error + ")");
         return false;
       }
       for (const DirEntry& e : entries) {
-        if (e.name.empty() || e.name[0] == '.' || !HasEmlSuffix(e.name)) continue;
-        if (Take(e)) files->push_back({e.name, JoinPath(mailbox_.path, e.name), ""});
-      }
-    } else {
-      // new/ first: a message moved to cur/ while both are listed is then met twice rather
-      // than not at all, and its cur/ name, the later one, is kept.
-      std::unordered_map<std::string, size_t> byUnique;
-      for (const char* sub : {"new", "cur"}) {
-        std::string dir = JoinPath(mailbox_.path, sub);
-        if (!ListDirectory(dir, &entries, &error)) {
-          Fail(dir + ": cannot be read (" + error + ")");
-          return false;
+        if (e.name.empty() || e.name[0] == '.') continue;
+        if (!maildir && !HasEmlSuffix(e.name)) continue;
+        if (!Take(e)) continue;
+        Candidate c{e.name, JoinPath(dirs_[d].path, e.name), d};
+        if (!maildir) {
+          files->push_back(std::move(c));
+          continue;
         }
-        for (const DirEntry& e : entries) {
-          if (e.name.empty() || e.name[0] == '.' || !Take(e)) continue;
-          Candidate c{e.name, JoinPath(dir, e.name), sub};
-          auto [at, fresh] = byUnique.emplace(UniquePart(e.name), files->size());
-          if (fresh) {
-            files->push_back(std::move(c));
-          } else {
-            (*files)[at->second] = std::move(c);
-          }
+        auto [at, fresh] = byUnique.emplace(UniquePart(e.name), files->size());
+        if (fresh) {
+          files->push_back(std::move(c));
+        } else {
+          (*files)[at->second] = std::move(c);
         }
       }
     }
@@ -155,22 +196,22 @@ class Reader {
     return false;
   }
 
-  // Where a Maildir message whose unique part is unique lies now ("" when gone).
-  std::string Relocate(const std::string& unique) {
+  // Where a Maildir message whose name has this unique part lies now: its directory and
+  // name (name "" when gone).
+  std::pair<size_t, std::string> Relocate(const std::string& unique) {
     auto look = [&] {
       auto at = index_.find(unique);
-      return at == index_.end() ? std::string() : at->second;
+      return at == index_.end() ? std::pair<size_t, std::string>(0, "") : at->second;
     };
     if (relistings_ >= kMaxRelistings) return look();
     ++relistings_;
     index_.clear();
     std::vector<DirEntry> entries;
     std::string error;
-    for (const char* sub : {"new", "cur"}) {
-      std::string dir = JoinPath(mailbox_.path, sub);
-      ListDirectory(dir, &entries, &error);
+    for (size_t d : MessageDirectories()) {
+      ListDirectoryFd(dirs_[d].fd, &entries, &error);
       for (const DirEntry& e : entries) {
-        if (e.type == EntryType::kRegular) index_[UniquePart(e.name)] = JoinPath(dir, e.name);
+        if (e.type == EntryType::kRegular) index_[UniquePart(e.name)] = {d, e.name};
       }
     }
     return look();
@@ -185,11 +226,12 @@ class Reader {
       struct stat st;
       int err = 0;
       std::string why;
-      int fd = OpenRegularFile(path, &st, &err, &why);
+      int fd = OpenRegularFileAt(dirs_[c.dir].fd, c.name, &st, &err, &why);
       if (fd < 0 && err == ENOENT && mailbox_.kind == MailboxKind::kMaildir) {
-        std::string now = Relocate(UniquePart(c.name));
+        auto [dir, name] = Relocate(UniquePart(c.name));
+        std::string now = name.empty() ? "" : JoinPath(dirs_[dir].path, name);
         if (!now.empty() && now != path) {
-          fd = OpenRegularFile(now, &st, &err, &why);
+          fd = OpenRegularFileAt(dirs_[dir].fd, name, &st, &err, &why);
           if (fd >= 0) {
             ++report_.moved;
             visitor_->Note(path + ": moved to " + now + " while the mailbox was read");
@@ -214,24 +256,24 @@ class Reader {
         ++report_.hardLinks;
         continue;
       }
-      StreamPtr file(g_mime_stream_fs_new(fd));  // owns fd
+      StreamPtr stream(g_mime_stream_fs_new(fd));  // owns fd
       uint64_t size = static_cast<uint64_t>(st.st_size);
       MailMessage message;
-      ReadWindow(file.get(), 0, size, options_, &message);
+      ReadWindow(stream.get(), 0, size, options_, &message);
       ++report_.messages;
       report_.bytesRead += size;
       if (!visitor_->Message(path, size, &message)) return Stop();
     }
   }
 
-  void Stop() { report_.stopped = true; }
-
   const Mailbox& mailbox_;
   const PartReadOptions& options_;
   MessageVisitor* visitor_;
   MailboxReport report_;
+  std::vector<OpenDir> dirs_;  // the mailbox's open directories (see OpenDirectories)
   int relistings_ = 0;
-  std::unordered_map<std::string, std::string> index_;  // unique part -> path, when relisted
+  // Unique part -> directory and name, as last relisted.
+  std::unordered_map<std::string, std::pair<size_t, std::string>> index_;
 };
 
 }  // namespace

@@ -7,9 +7,11 @@
 // name (before ':'); one that vanishes (expunged) is counted as gone. Neither is an error:
 // each is told to the visitor as a note. An mbox is read up to its size when opened, so
 // mail appended meanwhile waits for the next read. Message files are opened as
-// safe_files.h says (no link followed, no FIFO opened); a file that another hard link
-// already brought into this mailbox, or whose bytes an earlier mailbox took, is passed
-// over and counted.
+// safe_files.h says (no link followed, no FIFO opened), and the mailbox's directories are
+// opened from the store's directory one component at a time (Mailbox::root, relative), so
+// a folder swapped for a link meanwhile does not lead out of the store. A file that
+// another hard link already brought into this mailbox, or whose bytes an earlier mailbox
+// took, is passed over and counted.
 //
 // Two kinds of failure, told apart: the mailbox itself cannot be read (an mbox that does
 // not open, a Maildir's cur/ or new/ or an .eml directory that cannot be listed): the

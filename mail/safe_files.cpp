@@ -21,17 +21,18 @@ EntryType TypeOf(mode_t mode) {
 
 }  // namespace
 
-bool ListDirectory(const std::string& dir, std::vector<DirEntry>* entries, std::string* error) {
+bool ListDirectoryFd(int fd, std::vector<DirEntry>* entries, std::string* error) {
   entries->clear();
-  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) {
+  // fdopendir takes the descriptor it is given; the caller keeps its own.
+  int own = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (own < 0) {
     *error = std::strerror(errno);
     return false;
   }
-  DIR* d = ::fdopendir(fd);
+  DIR* d = ::fdopendir(own);
   if (d == nullptr) {
     *error = std::strerror(errno);
-    ::close(fd);
+    ::close(own);
     return false;
   }
   bool ok = true;
@@ -49,7 +50,7 @@ bool ListDirectory(const std::string& dir, std::vector<DirEntry>* entries, std::
     DirEntry entry;
     entry.name = e->d_name;
     struct stat st;
-    if (::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (::fstatat(own, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
       entry.type = TypeOf(st.st_mode);
       entry.size = S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0;
       entry.id = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
@@ -63,8 +64,53 @@ bool ListDirectory(const std::string& dir, std::vector<DirEntry>* entries, std::
   return ok;
 }
 
-int OpenRegularFile(const std::string& path, struct stat* st, int* err, std::string* error) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+bool ListDirectory(const std::string& dir, std::vector<DirEntry>* entries, std::string* error) {
+  entries->clear();
+  int fd = OpenDirectoryAt(AT_FDCWD, dir, error);
+  if (fd < 0) return false;
+  bool ok = ListDirectoryFd(fd, entries, error);
+  ::close(fd);
+  return ok;
+}
+
+int OpenDirectoryAt(int dirfd, const std::string& name, std::string* error) {
+  int fd = ::openat(dirfd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd >= 0) return fd;
+  int err = errno;
+  struct stat st;
+  // With O_DIRECTORY a link answers "not a directory": say what it is.
+  bool link = (err == ELOOP || err == ENOTDIR) &&
+              ::fstatat(dirfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+              S_ISLNK(st.st_mode);
+  *error = link ? "a symbolic link, not followed" : std::strerror(err);
+  return -1;
+}
+
+int OpenBeneath(const std::string& root, const std::string& relative, std::string* error) {
+  int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    *error = std::strerror(errno);
+    return -1;
+  }
+  size_t at = 0;
+  while (fd >= 0 && at < relative.size()) {
+    size_t slash = relative.find('/', at);
+    if (slash == std::string::npos) slash = relative.size();
+    std::string name = relative.substr(at, slash - at);
+    at = slash + 1;
+    if (name.empty() || name == ".") continue;
+    int next = name == ".." ? -1 : OpenDirectoryAt(fd, name, error);
+    if (name == "..") *error = "leads out of the store";
+    ::close(fd);
+    fd = next;
+  }
+  return fd;
+}
+
+int OpenRegularFileAt(int dirfd, const std::string& name, struct stat* st, int* err,
+                      std::string* error) {
+  int fd =
+      ::openat(dirfd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
     *err = errno;
     *error = errno == ELOOP ? "a symbolic link, not followed" : std::strerror(errno);

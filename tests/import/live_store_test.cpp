@@ -116,3 +116,28 @@ TEST(LiveStore, HoldsMailFindsAMailboxAnywhereBelow) {
                {"maildir", true}, {"linked", false}, {"missing", false}};
   for (const Case& c : cases) EXPECT_EQ(HoldsMail(dir.file(c.dir)), c.mail) << c.dir;
 }
+
+TEST(LiveStore, AFolderSwappedForALinkDoesNotLeadOutOfTheStore) {
+  GMimeSession gmime;
+  TempDir dir;
+  dir.write("store/a/cur/1", Message(1));
+  fs::create_directories(dir.file("store/a/new"));
+  dir.write("store/users/bob/box/cur/2", Message(2));
+  fs::create_directories(dir.file("store/users/bob/box/new"));
+  dir.write("secret/box/cur/3", Message(3));  // what a user would like to have read
+  fs::create_directories(dir.file("secret/box/new"));
+  MailStore store = Find(dir.file("store"));
+  ASSERT_EQ(store.mailboxes.size(), 2u);
+  Recorder first;
+  first.onFirst = [&] {
+    fs::rename(dir.file("store/users/bob"), dir.file("store/users/old"));
+    fs::create_symlink(dir.file("secret"), dir.file("store/users/bob"));
+  };
+  ReadMailbox(store.mailboxes[0], PartReadOptions{}, &first);
+  Recorder second;
+  MailboxReport report = ReadMailbox(store.mailboxes[1], PartReadOptions{}, &second);
+  EXPECT_TRUE(report.failed);
+  EXPECT_EQ(report.failure, dir.file("store/users/bob/box") +
+                                ": cannot be read (a symbolic link, not followed)");
+  EXPECT_TRUE(second.names.empty());
+}
