@@ -116,7 +116,7 @@ fuzz: deps
 	  "-DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link,address,undefined" \
 	  "-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined" \
 	  >/dev/null
-	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_datafile fuzz_database fuzz_cmdline fuzz_import
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_datafile fuzz_database fuzz_cmdline fuzz_mail
 	fuzz/run_fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 # The end-to-end tests with every velkest run under Valgrind memcheck.

@@ -169,7 +169,8 @@ RtStatus RtDbClose(RtHandle handle);
 struct RtDbInfo {
   uint32_t fileKb;    // 0: bytes of the file on disk / 1024
   uint32_t sparseKb;  // 4: stored_size of sparse objects / 1024
-  uint32_t sizeKb;    // 8: (file bytes + sparse bytes) / 1024, the database size
+  uint32_t sizeKb;    // 8: (file bytes + sparse bytes) / 1024, the database size; for a
+                      //    database of one mailbox row, that row's bytes / 1024
   uint32_t reserved;  // 12: 0
 };
 static_assert(sizeof(RtDbInfo) == 16);

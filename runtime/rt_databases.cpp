@@ -91,5 +91,10 @@ RtStatus RtDbSize(const char* path, RtDbInfo* info) {
   info->fileKb = Kilobytes(fileBytes);
   info->sparseKb = Kilobytes(sparse);
   info->sizeKb = Kilobytes(fileBytes + sparse);
+  // A database imported from one mailbox stands for the mailbox's size on disk.
+  bool oneMailbox = false;
+  uint64_t mailboxBytes = 0;
+  if (RtStatus s = db->MailboxBytes(&oneMailbox, &mailboxBytes)) return s;
+  if (oneMailbox) info->sizeKb = Kilobytes(mailboxBytes);
   return 0;
 }

@@ -592,4 +592,37 @@ RtStatus ZdxDatabase::FileBytes(uint64_t* bytes) {
   return rc == SQLITE_ROW ? 0 : Failed(rc);
 }
 
+RtStatus ZdxDatabase::MailboxBytes(bool* one, uint64_t* bytes) {
+  *one = false;
+  *bytes = 0;
+  if (failed_) return failed_;
+  // The table is optional: look it up first, so that its absence is no error.
+  sqlite3_stmt* st = nullptr;
+  int rc = sqlite3_prepare_v2(db_,
+                              "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND "
+                              "name = 'mailbox'",
+                              -1, &st, nullptr);
+  if (rc != SQLITE_OK) return Failed(rc);
+  rc = sqlite3_step(st);
+  bool present = rc == SQLITE_ROW && sqlite3_column_int64(st, 0) > 0;
+  sqlite3_finalize(st);
+  if (rc != SQLITE_ROW) return Failed(rc);
+  if (!present) return 0;
+  // A table of another shape (no bytes column) is ignored like any other number of rows.
+  if (sqlite3_prepare_v2(db_,
+                         "SELECT count(*), min(bytes), min(typeof(bytes)) = 'integer' FROM "
+                         "mailbox",
+                         -1, &st, nullptr) != SQLITE_OK) {
+    return 0;
+  }
+  rc = sqlite3_step(st);
+  if (rc == SQLITE_ROW && sqlite3_column_int64(st, 0) == 1 && sqlite3_column_int(st, 2) == 1 &&
+      sqlite3_column_int64(st, 1) >= 0) {
+    *one = true;
+    *bytes = static_cast<uint64_t>(sqlite3_column_int64(st, 1));
+  }
+  sqlite3_finalize(st);
+  return rc == SQLITE_ROW ? 0 : Failed(rc);
+}
+
 }  // namespace rt

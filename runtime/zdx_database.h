@@ -96,6 +96,10 @@ class ZdxDatabase {
   // page count times its page size.
   RtStatus FileBytes(uint64_t* bytes);
 
+  // The optional mailbox table: *one is true when it holds exactly one row with sound
+  // bytes, which *bytes then gives (the database stands for that mailbox's size).
+  RtStatus MailboxBytes(bool* one, uint64_t* bytes);
+
   // The content digest of an object: its row in the optional digests table or, without
   // one, the SHA-256 of its data with the attachment's compression undone. *known is
   // false when neither can be had: a sparse object without a row, a row that is not 32

@@ -10,6 +10,7 @@ cd "${1:-$(dirname "$0")/..}"
 
 declare -A allowed=(
   [common]=""
+  [mail]="common"
   [runtime]="common"
   [output]="common"
   [estimate]="common runtime"

@@ -222,6 +222,24 @@ bool ZdxWriter::AddDigest(uint32_t objectId, const Sha256Digest& sha256) {
   return RunInsert(db_, insertDigest_, &error_);
 }
 
+bool ZdxWriter::AddMailbox(const std::string& path, uint64_t bytes) {
+  if (!Exec("CREATE TABLE IF NOT EXISTS mailbox (path TEXT NOT NULL, "
+            "bytes INTEGER NOT NULL CHECK (bytes >= 0))")) {
+    return false;
+  }
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(db_, "INSERT INTO mailbox (path, bytes) VALUES (?1, ?2)", -1, &st,
+                         nullptr) != SQLITE_OK) {
+    error_ = sqlite3_errmsg(db_);
+    return false;
+  }
+  sqlite3_bind_text(st, 1, path.data(), static_cast<int>(path.size()), SQLITE_STATIC);
+  sqlite3_bind_int64(st, 2, bytes > INT64_MAX ? INT64_MAX : static_cast<int64_t>(bytes));
+  bool ok = RunInsert(db_, st, &error_);
+  sqlite3_finalize(st);
+  return ok;
+}
+
 bool ZdxWriter::AddRawItem(uint32_t noteId, const std::string& name, const std::string& value) {
   if (value.size() > static_cast<size_t>(sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, -1))) {
     error_ = "item value of " + std::to_string(value.size()) + " bytes is too large";

@@ -41,6 +41,9 @@ class ZdxWriter {
   // Records the SHA-256 of an object's original (decoded, uncompressed) bytes in the
   // digests table, creating the table when the database has none yet.
   bool AddDigest(uint32_t objectId, const Sha256Digest& sha256);
+  // Adds a row to the optional mailbox table (made with the first row): the mailbox the
+  // database was imported from, by its path relative to the store, and its bytes on disk.
+  bool AddMailbox(const std::string& path, uint64_t bytes);
   // Adds an item at the next seq of the note; value is the whole stored value
   // (type word included), written as given, so damaged values can be made too.
   bool AddRawItem(uint32_t noteId, const std::string& name, const std::string& value);

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "mail/message_reader.h"
 #include "tests/faults/read_hook.h"
 #include "tests/support/temp_dir.h"
-#include "tools/mail/mail_importer.h"
-#include "tools/mail/message_reader.h"
+#include "tools/import/mail_importer.h"
 
 namespace fs = std::filesystem;
 
@@ -77,7 +77,7 @@ TEST(ImportReadFaults, AMailboxWhoseReadFailsIsReportedAndTheImportGoesOn) {
     ++tried;
     ASSERT_TRUE(ok) << error;
     ASSERT_GT(plan.failed, 0u);
-    EXPECT_GT(counts.failedMessages, 0u);
+    EXPECT_GT(counts.failedMessages + counts.unreadable, 0u);
     bool named = false;
     for (const std::string& line : problems.lines) {
       if (line.find("inbox.mbox") != std::string::npos) named = true;

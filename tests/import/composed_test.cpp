@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <map>
+#include <sstream>
 
 #include "common/sha256.h"
 #include "tests/import/import_support.h"
@@ -181,17 +182,49 @@ TEST(ImportComposed, NamesSizesAndDigestsOfLfAndCrlfMail) {
   }
 }
 
-TEST(ImportComposed, WithDataStoresTheDecodedBytes) {
+TEST(ImportComposed, WithDataStoresTheBodiesAsTheyStandWithTheSameSizesAndDigests) {
   TempDir dir;
   WriteSource(dir, false);
-  RunResult r = Import(dir.file("src"), dir.file("server"), {"--with-data"});
-  ASSERT_EQ(r.exitCode, 0) << r.err;
-  const std::string alice = dir.file("server/alice.zdx");
+  // A damaged attachment (base64 ending mid-group) is imported as far as it decodes,
+  // with or without its bytes.
+  dir.write("src/cut.mbox",
+            "From x Mon Jan  1 00:00:00 2024\n"
+            "Subject: cut\nMIME-Version: 1.0\n"
+            "Content-Type: application/zip; name=\"cut.zip\"\n"
+            "Content-Transfer-Encoding: base64\n\n" +
+                Base64(kLogo).substr(0, 1003) + "\n");
+  RunResult plain = Import(dir.file("src"), dir.file("plain"));
+  RunResult data = Import(dir.file("src"), dir.file("data"), {"--with-data"});
+  ASSERT_EQ(plain.exitCode, 3) << plain.err;
+  ASSERT_EQ(data.exitCode, 3) << data.err;
+  EXPECT_EQ(plain.err, data.err);
+  EXPECT_NE(plain.err.find("cut.zip: its base64 body ends in the middle of a group"),
+            std::string::npos)
+      << plain.err;
+  for (const char* db : {"alice.zdx", "bob.mbox.zdx", "cut.mbox.zdx"}) {
+    SCOPED_TRACE(db);
+    const std::string p = dir.file(std::string("plain/") + db);
+    const std::string d = dir.file(std::string("data/") + db);
+    const char* sizes = "SELECT stored_size FROM objects ORDER BY object_id";
+    const char* digests = "SELECT hex(sha256) FROM digests ORDER BY object_id";
+    EXPECT_EQ(Query(d, sizes), Query(p, sizes));
+    EXPECT_EQ(Query(d, digests), Query(p, digests));
+    EXPECT_EQ(ListedAttachments(d), ListedAttachments(p));
+    EXPECT_EQ(Query(d, "SELECT count(*) FROM objects WHERE length(data) != stored_size"),
+              std::vector<std::string>{"0"});
+  }
+  // The object holds the encoded body (the line break before the boundary belongs to the
+  // boundary); its digest row is the decoded bytes'.
+  const std::string alice = dir.file("data/alice.zdx");
+  auto body = [](const std::string& bytes) {
+    std::string encoded = Base64(bytes);
+    return encoded.substr(0, encoded.size() - 1);
+  };
   EXPECT_EQ(Query(alice, "SELECT data FROM objects ORDER BY object_id LIMIT 2"),
-            (std::vector<std::string>{kLogo, kReport}));
-  EXPECT_EQ(ListedAttachments(alice).substr(0, 16), "1\t3000\tlogo.png\n");
-  EXPECT_EQ(Query(alice, "SELECT stored_size FROM objects WHERE object_id = 2"),
-            std::vector<std::string>{"10000"});
+            (std::vector<std::string>{body(kLogo), body(kReport)}));
+  EXPECT_EQ(Query(alice, "SELECT hex(sha256) FROM digests WHERE object_id = 1"),
+            std::vector<std::string>{Hex(kLogo)});
+  EXPECT_EQ(ListedAttachments(dir.file("data/cut.mbox.zdx")).substr(0, 6), "1\t741\t");
 }
 
 TEST(ImportComposed, DatabasePathsFollowTheMailboxes) {
@@ -235,16 +268,28 @@ TEST(ImportComposed, DatabasePathsFollowTheMailboxes) {
             "1\t3000\tlogo-final.png\n2\t3000\tlogo-final.png\n");
 }
 
-TEST(ImportComposed, RefusesToOverwriteOrToWriteIntoTheSource) {
+TEST(ImportComposed, KeepsCompleteDatabasesReplacesLeftoversAndWritesNothingIntoTheSource) {
   TempDir dir;
   WriteSource(dir, false);
+  RunResult first = Import(dir.file("src"), dir.file("whole"));
+  ASSERT_EQ(first.exitCode, 0) << first.err;
+  // A database already there is kept as it is; the leftover of an interrupted run is
+  // replaced; what is missing is imported.
   dir.write("server/bob.mbox.zdx", "mine");
+  dir.write("server/alice.zdx.part", "half");
   RunResult r = Import(dir.file("src"), dir.file("server"));
-  EXPECT_EQ(r.exitCode, 1);
-  EXPECT_NE(r.err.find("bob.mbox.zdx: already exists; nothing was imported"), std::string::npos)
-      << r.err;
-  EXPECT_FALSE(fs::exists(dir.file("server/alice.zdx")));
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "imported 1 mailbox into " + dir.file("server") +
+                       ": 1 message, 5 attachments, 0 messages with errors\n"
+                       "kept 1 database already imported\n");
+  EXPECT_EQ(r.err, "zdx import: " + dir.file("server/alice.zdx.part") +
+                       ": left by an interrupted import, replaced\n"
+                       "zdx import: " +
+                       dir.file("server/bob.mbox.zdx") + ": already imported, kept\n");
   EXPECT_EQ(dir.read("server/bob.mbox.zdx"), "mine");
+  EXPECT_FALSE(fs::exists(dir.file("server/alice.zdx.part")));
+  EXPECT_EQ(ListedAttachments(dir.file("server/alice.zdx")),
+            ListedAttachments(dir.file("whole/alice.zdx")));
 
   r = Import(dir.file("src"), dir.file("src/alice/out"));
   EXPECT_EQ(r.exitCode, 1);
@@ -285,6 +330,17 @@ TEST(ImportComposed, VelkestScansTheImportedServer) {
   EXPECT_NE(r.out.find("Total Attachments found:                           6"),
             std::string::npos)
       << r.out;
+  // Each database's size is its mailbox's bytes on disk, as the import recorded them.
+  for (const char* mailbox : {"src/alice/cur/1700000000.1.host:2,S", "src/bob.mbox"}) {
+    uint64_t kb = fs::file_size(dir.file(mailbox)) / 1024;
+    std::string db = mailbox[4] == 'a' ? "alice.zdx " : "bob.mbox.zdx";
+    size_t row = r.out.find("\n" + db);
+    ASSERT_NE(row, std::string::npos) << r.out;
+    std::istringstream line(r.out.substr(row + 1));
+    std::string name, size;
+    line >> name >> size;
+    EXPECT_EQ(size, std::to_string(kb) + ".0") << r.out;
+  }
   // The logo under three names is one attachment to content matching, and none of its
   // copies is a duplicate to the name rule.
   EXPECT_NE(r.out.find("Total Duplicate Attachments found:                 0"),

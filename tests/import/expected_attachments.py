@@ -7,7 +7,9 @@ usage: expected_attachments.py mbox FILE
        expected_attachments.py files FILE...
 
 An attachment is a leaf part (multiparts and message/rfc822 parts are walked into) that
-is marked as an attachment, names a file or is not text/*. An mbox message starts after
+is marked as an attachment, names a file or is not text/*; parts that describe a message or
+its delivery rather than carry a file (NOT_FILES) are never attachments, nor is anything
+inside them. An mbox message starts after
 each line beginning with "From "; a blank line before such a line belongs to no message.
 """
 import sys
@@ -35,10 +37,19 @@ def split_mbox(data):
     return messages
 
 
+NOT_FILES = {
+    "message/delivery-status", "message/disposition-notification", "message/external-body",
+    "message/global-delivery-status", "message/global-disposition-notification",
+    "message/global-headers", "text/rfc822-headers",
+}
+
+
 def attachments(message):
     found = []
 
     def walk(part):
+        if part.get_content_type() in NOT_FILES:
+            return
         if part.is_multipart():
             for child in part.get_payload():
                 walk(child)

@@ -16,22 +16,18 @@ namespace fs = std::filesystem;
 namespace {
 
 // Messages the two parsers read differently on purpose-built oddities, so an independent
-// check says nothing about them (they are imported in the hostile-mail tests instead):
-// message/delivery-status and message/external-body parts (Python walks into them as
-// messages; the import rule walks into message/rfc822 only), a type without subtype, a
-// multipart reusing its parent's boundary or lacking one, and base64 bodies cut inside a
-// group (Python pads them).
+// check says nothing about them (they are imported in the hostile-mail tests instead): a
+// type without subtype, a multipart reusing its parent's boundary or lacking one, and
+// base64 bodies cut inside a group (Python pads them). Delivery reports, external bodies
+// and header-only parts are compared: neither reading takes them for files.
 const std::set<std::string> kReadDifferently = {"msg_14.txt",
                                                 "msg_15.txt",
-                                                "msg_16.txt",
                                                 "msg_17.txt",
                                                 "msg_25.txt",
                                                 "msg_31.txt",
-                                                "msg_36.txt",
                                                 "msg_39.txt",
                                                 "msg_41.txt",
                                                 "msg_42.txt",
-                                                "msg_43.txt",
                                                 "header-only.raw",
                                                 "inlinemultipart.raw",
                                                 "malformed-multiple-address-header-values.raw",
@@ -98,7 +94,12 @@ TEST(ImportRealMail, NamesAndDecodedSizesMatchAnIndependentParse) {
   std::vector<std::string> parts = Usable(FilesIn(kPythonMail, "msg_3"));
   for (const std::string& f : Usable(FilesIn(kPythonMail, "msg_4"))) parts.push_back(f);
   std::vector<std::string> texts;
-  for (const std::string& f : parts) texts.push_back(ReadFile(f));
+  for (const std::string& f : parts) {
+    // A message saved with its own envelope line gets the mbox's one instead.
+    std::string text = ReadFile(f);
+    if (text.rfind("From ", 0) == 0) text.erase(0, text.find('\n') + 1);
+    texts.push_back(text);
+  }
   texts.insert(texts.begin() + 3, kQuotedFrom);
   texts.insert(texts.begin() + 5, kHeaderless);
   uint64_t headerlessOffset = 0;

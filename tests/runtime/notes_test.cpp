@@ -288,3 +288,47 @@ TEST_F(Notes, NoteSearchCanOpenNotesAndSurvivesItsDatabaseBeingClosed) {
 }
 
 }  // namespace
+
+TEST_F(Notes, ADatabaseOfOneMailboxRowHasTheMailboxsSize) {
+  struct Case {
+    const char* name;
+    const char* sql;  // run on the database; "" leaves it without a mailbox table
+    bool mailbox;     // the size is the row's bytes, 5000000
+  } cases[] = {
+      {"none", "", false},
+      {"one",
+       "CREATE TABLE mailbox (path TEXT NOT NULL, bytes INTEGER NOT NULL);"
+       "INSERT INTO mailbox VALUES ('a/inbox', 5000000)",
+       true},
+      {"two",
+       "CREATE TABLE mailbox (path TEXT NOT NULL, bytes INTEGER NOT NULL);"
+       "INSERT INTO mailbox VALUES ('a', 5000000), ('b', 7)",
+       false},
+      {"empty", "CREATE TABLE mailbox (path TEXT NOT NULL, bytes INTEGER NOT NULL)", false},
+      {"text bytes",
+       "CREATE TABLE mailbox (path TEXT, bytes);"
+       "INSERT INTO mailbox VALUES ('a', 'many')",
+       false},
+      {"no bytes column", "CREATE TABLE mailbox (path TEXT); INSERT INTO mailbox VALUES ('a')",
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string name = std::string("db-") + std::to_string(&c - cases) + ".zdx";
+    ASSERT_TRUE(MakeZdx(At(name), {Note({File("a", 1, 3000000)})}));
+    if (*c.sql) {
+      sqlite3* raw = nullptr;
+      ASSERT_EQ(sqlite3_open(At(name).c_str(), &raw), SQLITE_OK);
+      ASSERT_EQ(sqlite3_exec(raw, c.sql, nullptr, nullptr, nullptr), SQLITE_OK);
+      sqlite3_close(raw);
+    }
+    struct stat st {};
+    ASSERT_EQ(stat(At(name).c_str(), &st), 0);
+    uint64_t fileBytes = static_cast<uint64_t>(st.st_size);
+    RtDbInfo info{};
+    ASSERT_EQ(RtDbSize(name.c_str(), &info), 0);
+    EXPECT_EQ(info.sizeKb, c.mailbox ? 5000000u / 1024 : (fileBytes + 3000000) / 1024);
+    EXPECT_EQ(info.fileKb, fileBytes / 1024);
+    EXPECT_EQ(info.sparseKb, 3000000u / 1024);
+  }
+}

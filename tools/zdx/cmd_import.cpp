@@ -1,11 +1,13 @@
 // zdx import: turns a tree of mail (Maildir, Maildir++, mbox, .eml) into a server of ZDX
-// databases the estimator scans unchanged. The work is in tools/mail; this file is the
-// command line, the progress line and the summary.
+// databases the estimator scans unchanged. The mail is read by mail/ and written by
+// tools/import; this file is the command line, the progress line and the summary.
+#include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 
-#include "tools/mail/mail_importer.h"
+#include "tools/import/mail_importer.h"
 #include "tools/zdx/cli_args.h"
 #include "tools/zdx/commands.h"
 #include "tools/zdx/exit_codes.h"
@@ -28,16 +30,49 @@ const char kHelp[] =
     "an attachment, names a file or is not text. Its file size is the decoded size, its\n"
     "stored size the encoded body in the message, compression none, and its object keeps\n"
     "the SHA-256 of the decoded bytes. Objects are sparse (no bytes copied) unless\n"
-    "--with-data is given, which stores the decoded bytes (then the stored size is the\n"
-    "decoded size).\n"
+    "--with-data is given, which stores each body as it sits in the message (so the\n"
+    "stored size is the same either way). Each database also records its mailbox's\n"
+    "path and bytes on disk, which the estimator reports as the database's size.\n"
     "\n"
-    "SOURCE is only read. No existing database is overwritten: if one is in the way,\n"
-    "nothing is imported. A message that cannot be read whole is imported as far as it\n"
-    "can be and named on standard error with its file and byte offset. A summary line\n"
-    "ends the run.\n"
+    "SOURCE is only read; symbolic links in it are not followed and special files are\n"
+    "not opened. Each database is written as PATH.zdx.part and renamed when complete;\n"
+    "an interrupted import (SIGINT, SIGTERM) removes the one it was writing. Databases\n"
+    "that exist are kept, so a re-run imports what is missing. A message that cannot be\n"
+    "read whole is imported as far as it can be and named on standard error with its\n"
+    "file and byte offset; so is every file or folder of SOURCE that cannot be read. A\n"
+    "summary line ends the run.\n"
     "\n"
-    "Exit status: 0 all imported; 3 imported, but some messages had errors; 1 the import\n"
-    "failed (SOURCE unreadable, a database in the way, a write failed); 2 usage.\n";
+    "Exit status: 0 all imported; 3 imported, but some messages, files or folders could\n"
+    "not be read; 1 the import failed (SOURCE unreadable, a write failed); 2 usage;\n"
+    "130 interrupted.\n";
+
+constexpr int kExitInterrupted = 130;
+
+// Set by SIGINT and SIGTERM; the import polls it between messages. A process-wide flag,
+// since a signal handler can reach nothing else.
+std::atomic<bool> gInterrupted{false};
+
+void OnSignal(int) { gInterrupted.store(true); }
+
+// Catches SIGINT and SIGTERM for its lifetime, then restores what was there.
+class InterruptCatcher {
+ public:
+  InterruptCatcher() {
+    struct sigaction action {};
+    action.sa_handler = OnSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, &oldInt_);
+    sigaction(SIGTERM, &action, &oldTerm_);
+  }
+  ~InterruptCatcher() {
+    sigaction(SIGINT, &oldInt_, nullptr);
+    sigaction(SIGTERM, &oldTerm_, nullptr);
+  }
+
+ private:
+  struct sigaction oldInt_ {};
+  struct sigaction oldTerm_ {};
+};
 
 std::string Count(uint64_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
@@ -60,6 +95,8 @@ int RunImport(const std::vector<std::string>& args) {
   }
   ImportOptions options;
   options.withData = parsed.switches.count("--with-data") > 0;
+  options.interrupt = &gInterrupted;
+  InterruptCatcher catcher;
   const std::string& source = parsed.positional[0];
   const std::string& dataDir = parsed.positional[1];
 
@@ -67,6 +104,10 @@ int RunImport(const std::vector<std::string>& args) {
   ImportCounts counts;
   bool ok = ImportMail(source, dataDir, options, &progress, &counts, &error);
   progress.Clear();
+  if (!ok && counts.interrupted) {
+    PrintError("import", "interrupted: " + error + "; the databases already complete are kept");
+    return kExitInterrupted;
+  }
   if (!ok) {
     PrintError("import", error);
     return kExitFailure;
@@ -76,5 +117,13 @@ int RunImport(const std::vector<std::string>& args) {
               Count(counts.messages, "message", "messages").c_str(),
               Count(counts.attachments, "attachment", "attachments").c_str(),
               Count(counts.failedMessages, "message", "messages").c_str());
-  return counts.failedMessages > 0 ? kExitSomeMessagesFailed : kExitOk;
+  if (counts.kept > 0) {
+    std::printf("kept %s already imported\n",
+                Count(counts.kept, "database", "databases").c_str());
+  }
+  if (counts.unreadable > 0) {
+    std::printf("%s of the source could not be read\n",
+                Count(counts.unreadable, "file or folder", "files or folders").c_str());
+  }
+  return counts.failedMessages > 0 || counts.unreadable > 0 ? kExitSomeMessagesFailed : kExitOk;
 }

@@ -7,6 +7,7 @@
 #include "tools/zdx/commands.h"
 #include "tools/zdx/database_listing.h"
 #include "tools/zdx/exit_codes.h"
+#include "tools/zdx/mailbox_row.h"
 #include "tools/zdx/text_format.h"
 
 namespace {
@@ -90,7 +91,12 @@ void PrintNote(const ListedNote& note, Tally* tally) {
 
 void PrintListing(const std::string& path, const DatabaseListing& listing) {
   std::printf("Database: %s\n", path.c_str());
-  if (listing.sizeStatus == 0) {
+  MailboxRow mailbox;
+  if (listing.sizeStatus == 0 && ReadMailboxRow(path, &mailbox)) {
+    std::printf(
+        "Database size: %u KB (the mailbox on disk; file %u KB, sparse objects %u KB)\n",
+        listing.info.sizeKb, listing.info.fileKb, listing.info.sparseKb);
+  } else if (listing.sizeStatus == 0) {
     std::printf("Database size: %u KB (file %u KB, sparse objects %u KB)\n",
                 listing.info.sizeKb, listing.info.fileKb, listing.info.sparseKb);
   } else {

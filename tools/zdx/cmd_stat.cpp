@@ -12,6 +12,7 @@
 #include "tools/zdx/commands.h"
 #include "tools/zdx/database_listing.h"
 #include "tools/zdx/exit_codes.h"
+#include "tools/zdx/mailbox_row.h"
 #include "tools/zdx/text_format.h"
 
 namespace {
@@ -23,7 +24,9 @@ const char kHelp[] =
     "and sparse objects), the documents with attachments, the attachments and how many of\n"
     "them repeat an earlier one of the database (same file name, file size and stored\n"
     "size), their file and stored sizes, the largest one, the count per compression type,\n"
-    "and damaged notes or missing objects. \"zdx list\" shows the attachments one by one.\n";
+    "and damaged notes or missing objects. \"zdx list\" shows the attachments one by one.\n"
+    "A database imported from one mailbox (zdx import) has the mailbox's bytes on disk as\n"
+    "its size; the file's own size is shown beside it.\n";
 
 struct Totals {
   uint32_t attachments = 0;
@@ -113,9 +116,16 @@ void PrintStat(const std::string& path, const DatabaseListing& listing) {
   Line("Database:", path);
   if (listing.sizeStatus == 0) {
     const RtDbInfo& info = listing.info;
-    Line("Size:", HumanSize(uint64_t{info.sizeKb} * 1024) + " (file " +
-                      HumanSize(uint64_t{info.fileKb} * 1024) + ", sparse objects " +
-                      HumanSize(uint64_t{info.sparseKb} * 1024) + ")");
+    MailboxRow mailbox;
+    std::string parts = "file " + HumanSize(uint64_t{info.fileKb} * 1024) +
+                        ", sparse objects " + HumanSize(uint64_t{info.sparseKb} * 1024);
+    if (ReadMailboxRow(path, &mailbox)) {
+      Line("Size:",
+           HumanSize(uint64_t{info.sizeKb} * 1024) + " (the mailbox on disk; " + parts + ")");
+      Line("Mailbox:", PrintableName(mailbox.path) + ", " + Sized(mailbox.bytes));
+    } else {
+      Line("Size:", HumanSize(uint64_t{info.sizeKb} * 1024) + " (" + parts + ")");
+    }
   } else {
     Line("Size:", "unknown (" + StatusDescription(listing.sizeStatus) + ")");
   }

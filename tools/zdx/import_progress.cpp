@@ -60,6 +60,8 @@ void ImportProgress::Problem(const std::string& line) {
   std::fprintf(stderr, "zdx import: %s\n", PrintableName(line).c_str());
 }
 
+void ImportProgress::Note(const std::string& line) { Problem(line); }
+
 void ImportProgress::Clear() {
   if (drawnWidth_ == 0) return;
   std::fprintf(stderr, "\r%*s\r", static_cast<int>(drawnWidth_), "");

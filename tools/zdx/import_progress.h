@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "tools/mail/mail_importer.h"
+#include "tools/import/mail_importer.h"
 
 class ImportProgress : public ImportObserver {
  public:
@@ -16,6 +16,7 @@ class ImportProgress : public ImportObserver {
 
   void Progress(const ImportCounts& counts) override;
   void Problem(const std::string& line) override;
+  void Note(const std::string& line) override;
   // Removes the progress line (before the summary is printed).
   void Clear();
 

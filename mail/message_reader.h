@@ -1,17 +1,20 @@
-// Reads one mail message with GMime and keeps what zdx import records: Subject, From and
+// Reads one mail message with GMime and keeps what the mail reader reports: Subject, From and
 // Date, and every attachment. An attachment is a leaf MIME part (multiparts are walked
 // into, and so is the message inside a message/rfc822 part) that has
 // "Content-Disposition: attachment", or carries a file name (the disposition's filename or
 // the type's name parameter, RFC 2231 and RFC 2047 decoded to UTF-8), or whose type is not
-// text/*. Attachments are listed in the order their parts appear.
+// text/*. Parts that describe a message or its delivery rather than carry a file
+// (message/delivery-status, message/disposition-notification, message/external-body,
+// text/rfc822-headers and their message/global-* kin) are never attachments. Attachments
+// are listed in the order their parts appear.
 //
 // Contract: the stream is read from its start to its end and must be seekable (bodies are
 // read where they lie, not copied). GMime must be initialised (GMimeSession). Whatever
 // goes wrong is reported in out->problems; the message is read as far as it can be.
 #pragma once
 
-#include "tools/mail/mail_message.h"
-#include "tools/mail/part_reader.h"
+#include "mail/mail_message.h"
+#include "mail/part_reader.h"
 
 typedef struct _GMimeStream GMimeStream;
 

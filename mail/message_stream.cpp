@@ -1,5 +1,5 @@
 // Message windows with overlong lines cut (see message_stream.h).
-#include "tools/mail/message_stream.h"
+#include "mail/message_stream.h"
 
 #include <gmime/gmime.h>
 #include <unistd.h>

@@ -1,5 +1,5 @@
-// What zdx import keeps of one message: a few header texts and, for each attachment, its
-// name, sizes and content digest (and its decoded bytes when they are to be stored).
+// What the mail reader keeps of one message: a few header texts and, for each attachment, its
+// name, sizes and content digest (and its encoded body when it is to be stored).
 #pragma once
 
 #include <cstdint>
@@ -13,7 +13,7 @@ struct MailAttachment {
   uint64_t fileSize = 0;    // decoded bytes
   uint64_t storedSize = 0;  // the encoded body as it stands in the message
   Sha256Digest digest{};    // of the decoded bytes
-  bool hasData = false;     // data holds the decoded bytes (only when asked for)
+  bool hasData = false;     // data holds the encoded body, storedSize bytes (when asked for)
   std::string data;
 };
 

@@ -4,8 +4,9 @@
 // blank line that precedes a separator. Lines of a message that begin with "From " are
 // expected to be quoted as ">From " by whoever wrote the file; they are left as they are.
 //
-// Contract: reads the descriptor from its current position (the file's start) to its end
-// with read(); never seeks and never writes. Offsets are byte offsets in the file.
+// Contract: reads the descriptor with pread() from the file's start up to the size given
+// (the size at open: an mbox appended to meanwhile is read as it was); never moves the
+// descriptor's position and never writes. Offsets are byte offsets in the file.
 #pragma once
 
 #include <cstdint>
@@ -20,8 +21,8 @@ struct MboxMessage {
 
 class MboxSplitter {
  public:
-  // fd: an open, readable descriptor (not owned).
-  explicit MboxSplitter(int fd);
+  // fd: an open, readable descriptor (not owned); size: the bytes of it to read.
+  MboxSplitter(int fd, uint64_t size);
 
   // The next message; false at the end of the file or on a read error (then error() says
   // which). Bytes before the first separator are not a message and are skipped.
@@ -34,6 +35,7 @@ class MboxSplitter {
   bool Fill();  // reads more bytes into the buffer, keeping the unscanned tail
 
   int fd_;
+  uint64_t size_;
   std::vector<char> buffer_;
   uint64_t bufferStart_ = 0;  // file offset of buffer_[0]
   size_t used_ = 0;           // bytes of buffer_ holding data

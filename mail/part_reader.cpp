@@ -1,9 +1,8 @@
 // Streaming measurement of a leaf MIME part's body (see part_reader.h).
-#include "tools/mail/part_reader.h"
+#include "mail/part_reader.h"
 
 #include <gmime/gmime.h>
 
-#include <array>
 #include <memory>
 #include <vector>
 
@@ -11,34 +10,23 @@ namespace {
 
 constexpr size_t kChunk = 64 * 1024;
 
-// The bytes a base64 decoder consumes: the alphabet and the padding.
-struct Base64Alphabet {
-  std::array<bool, 256> member{};
-  Base64Alphabet() {
-    const char* chars = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/=";
-    for (const char* c = chars; *c; ++c) member[static_cast<unsigned char>(*c)] = true;
-  }
-};
+// Whether a base64 decoder consumes the byte: the alphabet and the padding.
+bool InBase64Alphabet(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+         c == '+' || c == '/' || c == '=';
+}
 
 class DecodedSink {
  public:
-  DecodedSink(const PartReadOptions& options, MailAttachment* out)
-      : options_(options), out_(out) {}
+  explicit DecodedSink(MailAttachment* out) : out_(out) {}
 
-  // False once the kept bytes would pass the limit.
-  bool Take(const char* data, size_t size) {
+  void Take(const char* data, size_t size) {
     out_->fileSize += size;
     sha_.Update(data, size);
-    if (options_.keepData) {
-      if (out_->fileSize > options_.dataLimit) return false;
-      out_->data.append(data, size);
-    }
-    return true;
   }
   bool Finish() { return sha_.Finish(&out_->digest); }
 
  private:
-  const PartReadOptions& options_;
   MailAttachment* out_;
   Sha256 sha_;
 };
@@ -54,7 +42,7 @@ bool ReadPartBody(GMimePart* part, const PartReadOptions& options, MailAttachmen
   out->fileSize = out->storedSize = 0;
   out->data.clear();
   out->hasData = options.keepData;
-  DecodedSink sink(options, out);
+  DecodedSink sink(out);
   GMimeDataWrapper* content = g_mime_part_get_content(part);
   GMimeStream* raw = content ? g_mime_data_wrapper_get_stream(content) : nullptr;
   if (raw == nullptr) return sink.Finish();  // a part without a body: zero bytes
@@ -67,7 +55,6 @@ bool ReadPartBody(GMimePart* part, const PartReadOptions& options, MailAttachmen
     decoder.reset(g_mime_filter_basic_new(encoding, FALSE));
   }
   const bool base64 = encoding == GMIME_CONTENT_ENCODING_BASE64;
-  static const Base64Alphabet kAlphabet;  // constant after construction
   uint64_t base64Chars = 0;
 
   std::vector<char> buffer(kChunk);
@@ -89,9 +76,19 @@ bool ReadPartBody(GMimePart* part, const PartReadOptions& options, MailAttachmen
     }
     if (got == 0) break;
     out->storedSize += static_cast<uint64_t>(got);
+    if (out->hasData) {
+      if (out->storedSize > options.dataLimit) {
+        fits = false;
+        out->hasData = false;
+        out->data.clear();
+        out->data.shrink_to_fit();
+      } else {
+        out->data.append(buffer.data(), static_cast<size_t>(got));
+      }
+    }
     if (base64) {
       for (ssize_t i = 0; i < got; ++i) {
-        base64Chars += kAlphabet.member[static_cast<unsigned char>(buffer[i])];
+        base64Chars += InBase64Alphabet(static_cast<unsigned char>(buffer[i]));
       }
     }
     if (decoder) {
@@ -99,27 +96,24 @@ bool ReadPartBody(GMimePart* part, const PartReadOptions& options, MailAttachmen
       size_t length = 0, prespace = 0;
       g_mime_filter_filter(decoder.get(), buffer.data(), static_cast<size_t>(got), 0, &decoded,
                            &length, &prespace);
-      fits = sink.Take(decoded, length);
+      sink.Take(decoded, length);
     } else {
-      fits = sink.Take(buffer.data(), static_cast<size_t>(got));
+      sink.Take(buffer.data(), static_cast<size_t>(got));
     }
-    if (!fits) break;
   }
-  if (fits && decoder) {
+  if (decoder) {
     char* decoded = nullptr;
     size_t length = 0, prespace = 0;
     g_mime_filter_complete(decoder.get(), buffer.data(), 0, 0, &decoded, &length, &prespace);
-    fits = sink.Take(decoded, length);
+    sink.Take(decoded, length);
   }
   if (!sink.Finish()) {
     *problem = "computing its SHA-256 failed";
     return false;
   }
   if (!fits) {
-    *problem = "its decoded bytes exceed the " + std::to_string(options.dataLimit) +
-               " bytes a ZDX object can hold; import it without --with-data";
-    out->data.clear();
-    out->data.shrink_to_fit();
+    *problem = "its body exceeds the " + std::to_string(options.dataLimit) +
+               " bytes that can be kept; its bytes are not stored";
     return false;
   }
   if (base64 && base64Chars % 4 != 0) {

@@ -1,5 +1,5 @@
 // The streaming mbox splitter (see mbox_splitter.h).
-#include "tools/mail/mbox_splitter.h"
+#include "mail/mbox_splitter.h"
 
 #include <unistd.h>
 
@@ -13,7 +13,8 @@ constexpr uint64_t kHistory = 8;  // bytes kept before the scan point: the blank
 
 }  // namespace
 
-MboxSplitter::MboxSplitter(int fd) : fd_(fd), buffer_(kBufferSize) {}
+MboxSplitter::MboxSplitter(int fd, uint64_t size)
+    : fd_(fd), size_(size), buffer_(kBufferSize) {}
 
 bool MboxSplitter::Fill() {
   if (eof_) return false;
@@ -24,7 +25,11 @@ bool MboxSplitter::Fill() {
   used_ -= drop;
   bufferStart_ += drop;
   for (;;) {
-    ssize_t got = ::read(fd_, buffer_.data() + used_, buffer_.size() - used_);
+    uint64_t at = bufferStart_ + used_;
+    size_t room = buffer_.size() - used_;
+    if (size_ - at < room) room = static_cast<size_t>(size_ - at);
+    ssize_t got =
+        room == 0 ? 0 : ::pread(fd_, buffer_.data() + used_, room, static_cast<off_t>(at));
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
       error_ = std::string("read error: ") + std::strerror(errno);

@@ -1,5 +1,5 @@
-// The MIME walk of zdx import (see message_reader.h).
-#include "tools/mail/message_reader.h"
+// The MIME walk of the mail reader (see message_reader.h).
+#include "mail/message_reader.h"
 
 #include <gmime/gmime.h>
 
@@ -69,7 +69,24 @@ void OnWarning(gint64 offset, GMimeParserWarning code, const gchar* item, gpoint
   problems->push_back(line);
 }
 
+// Parts that describe a message or its delivery rather than carry a file.
+bool IsNotAFile(GMimeContentType* type) {
+  if (type == nullptr) return false;
+  static constexpr const char* kTypes[][2] = {{"message", "delivery-status"},
+                                              {"message", "disposition-notification"},
+                                              {"message", "external-body"},
+                                              {"message", "global-delivery-status"},
+                                              {"message", "global-disposition-notification"},
+                                              {"message", "global-headers"},
+                                              {"text", "rfc822-headers"}};
+  for (const auto& [media, sub] : kTypes) {
+    if (g_mime_content_type_is_type(type, media, sub)) return true;
+  }
+  return false;
+}
+
 bool IsAttachment(GMimeObject* object, GMimePart* part, std::string* name) {
+  if (IsNotAFile(g_mime_object_get_content_type(object))) return false;
   const char* filename = g_mime_part_get_filename(part);
   *name = filename != nullptr ? Truncated(filename, kMaxNameBytes) : "";
   if (!name->empty()) return true;
@@ -104,9 +121,8 @@ class Walker {
       std::string problem;
       if (!ReadPartBody(GMIME_PART(object), options_, &attachment, &problem)) {
         std::string label = attachment.name.empty() ? "an attachment" : attachment.name;
+        // A body read in part still tells its size, and what was read is kept.
         out_->problems.push_back(Truncated(label, 200) + ": " + problem);
-        // A body read in part still tells its size; one that cannot be kept is left out.
-        if (options_.keepData) return;
       }
       out_->attachments.push_back(std::move(attachment));
     }

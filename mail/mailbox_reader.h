@@ -1,0 +1,66 @@
+// Reads one mailbox of a store (mail_store.h) message by message and hands each message
+// to a visitor: its Subject, From, Date and attachments (message_reader.h), and the
+// problems met reading it.
+//
+// A live store is expected: a Maildir message that moves while the mailbox is read (new/
+// to cur/, a change of flags) is read under its new name, found by the unique part of its
+// name (before ':'); one that vanishes (expunged) is counted as gone. Neither is an error:
+// each is told to the visitor as a note. An mbox is read up to its size when opened, so
+// mail appended meanwhile waits for the next read. Message files are opened as
+// safe_files.h says (no link followed, no FIFO opened), and the mailbox's directories are
+// opened from the store's directory one component at a time (Mailbox::root, relative), so
+// a folder swapped for a link meanwhile does not lead out of the store. A file that
+// another hard link already brought into this mailbox, or whose bytes an earlier mailbox
+// took, is passed over and counted.
+//
+// Two kinds of failure, told apart: the mailbox itself cannot be read (an mbox that does
+// not open, a Maildir's cur/ or new/ or an .eml directory that cannot be listed): the
+// report's failed is set and nothing more is read; a message of a readable mailbox cannot
+// be read: the visitor's Unreadable names its file and reading goes on.
+//
+// Contract: GMime must be initialised (GMimeSession, once per process). One call reads
+// one mailbox on the calling thread and keeps no state elsewhere: mailboxes may be read
+// on several threads at once.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "mail/mail_message.h"
+#include "mail/mail_store.h"
+#include "mail/part_reader.h"
+
+class MessageVisitor {
+ public:
+  virtual ~MessageVisitor() = default;
+  // One message, read as far as it could be (what went wrong is in message->problems;
+  // the visitor may take the attachments' bytes). where: "FILE" for a message file,
+  // "FILE, message at byte N" in an mbox; bytes: the message's length in the mailbox.
+  // Returning false stops the reading (report.stopped).
+  virtual bool Message(const std::string& where, uint64_t bytes, MailMessage* message) = 0;
+  // A message file of a readable mailbox that could not be opened or read at all.
+  virtual bool Unreadable(const std::string& where, const std::string& why) {
+    (void)where;
+    (void)why;
+    return true;
+  }
+  // Something passed over that is no error: a message moved or gone, a link, a special
+  // file, a second hard link. "PATH: what".
+  virtual void Note(const std::string& line) { (void)line; }
+};
+
+struct MailboxReport {
+  bool failed = false;  // the mailbox could not be read; failure says why, "PATH: why"
+  std::string failure;
+  bool stopped = false;     // the visitor stopped the reading
+  uint64_t messages = 0;    // messages handed to Message
+  uint64_t unreadable = 0;  // message files handed to Unreadable
+  uint64_t moved = 0;       // read under a new name
+  uint64_t gone = 0;        // vanished before they could be read
+  uint64_t hardLinks = 0;   // passed over: their bytes were counted through another link
+  uint64_t skipped = 0;     // links and special files passed over
+  uint64_t bytesRead = 0;   // bytes of the messages read
+};
+
+MailboxReport ReadMailbox(const Mailbox& mailbox, const PartReadOptions& options,
+                          MessageVisitor* visitor);
