@@ -21,8 +21,8 @@ declare -A allowed=(
   [sinks]="common runtime output estimate run report datafile"
   [startup]="common runtime output estimate run report datafile scan sinks"
   [tools]="common"
-  [tools/mail]="common tools"
-  [tools/zdx]="common runtime output estimate tools tools/mail mail"
+  [tools/import]="common tools mail"
+  [tools/zdx]="common runtime output estimate tools tools/import mail"
   [tools/cluster]="common runtime output estimate run report datafile"
 )
 
