@@ -36,6 +36,9 @@ class Progress {
   void attachmentCounted() {
     if (active_ && ++attachments_ >= nextCheck_) tick();
   }
+  void attachmentsCounted(uint32_t count) {
+    if (active_ && (attachments_ += count) >= nextCheck_) tick();
+  }
   void recordRead() {
     if (active_ && ++records_ >= nextCheck_) tick();
   }
