@@ -202,12 +202,12 @@ bool WalkPipeline::addSub(Entry& parent, std::unique_ptr<WalkJob> job) {
   }
   std::unique_lock<std::mutex> lock(mutex_);
   // While the window is full, run queued sub-jobs (they come before everything queued):
-  // with every worker splitting, nobody else might. A job holding none of its sub-jobs
-  // gets one place beyond the window: the window may be full of jobs after it, which
-  // wait for it to end.
+  // with every worker splitting, nobody else might. The front job, holding none of its
+  // sub-jobs, gets one place beyond the window: the window may be full of jobs after it,
+  // which wait for it to end.
   for (;;) {
     if (stopping_) return false;
-    if (live_ < window_ || parent.subs.empty()) break;
+    if (live_ < window_ || (parent.subs.empty() && top_.front().get() == &parent)) break;
     Entry* other = queuedSubs_.empty() ? nullptr : claim();
     if (other == nullptr) {
       room_.wait(lock);

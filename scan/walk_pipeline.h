@@ -10,7 +10,7 @@
 // Memory: a window of at most 4 jobs per worker (sub-jobs included) is held between being
 // added and being told; a producer that finds it full waits (or, on the delivering
 // thread, tells jobs first to make room), a job adding a sub-job runs queued sub-jobs
-// itself meanwhile. A running job may hold one sub-job beyond the window, so that a
+// itself meanwhile. The front job may hold one sub-job beyond the window, so that a
 // window full of the jobs after it never keeps it from going on.
 //
 // Interrupts: with workers, once the run is interrupted nothing more is told (but jobs

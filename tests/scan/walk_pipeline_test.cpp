@@ -207,10 +207,10 @@ TEST_P(WalkPipelineOrder, TellsWhatAOneThreadWalkTellsAndHoldsOnlyTheWindow) {
   uint64_t counted = 0;
   for (const Plan& plan : plans) counted += plan.counted + static_cast<uint64_t>(plan.subs);
   EXPECT_EQ(walked.counted, counted);
-  // The window (4 per worker, sub-jobs included) and a sub-job beyond it for each
-  // worker, plus a job in the producer's hand and a sub-job in each worker's; with no
+  // The window (4 per worker, sub-jobs included) and a sub-job of the front job beyond
+  // it, plus a job in the producer's hand and a sub-job in each worker's; with no
   // workers, a job and one of its sub-jobs.
-  const int bound = c.threads == 0 ? 2 : static_cast<int>(6 * c.threads + 1);
+  const int bound = c.threads == 0 ? 2 : static_cast<int>(5 * c.threads + 2);
   EXPECT_LE(walked.mostAlive, bound);
 }
 
