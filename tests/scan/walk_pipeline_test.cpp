@@ -7,14 +7,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <memory>
 #include <new>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "runtime/rt_testing.h"
 #include "scan/sampling.h"
 
 namespace {
@@ -27,7 +30,9 @@ struct Plan {
   uint32_t counted = 0;
   int subs = 0;
   bool throws = false;
-  int throwingSub = -1;  // this sub-job throws
+  int throwingSub = -1;            // this sub-job throws
+  bool interrupts = false;         // the run is interrupted while it runs
+  bool toldIfInterrupted = false;  // told even once the run was interrupted
 };
 
 // Jobs alive, and the most alive at once.
@@ -54,6 +59,7 @@ class FakeJob final : public WalkJob {
     std::this_thread::sleep_for(std::chrono::microseconds(plan_.sleepMicros));
     if (plan_.draws) examined_ = turn.draw(true) ? " x" : " -";
     turn.counted(plan_.counted);
+    if (plan_.interrupts) RtInterruptRequest(SIGINT);
     if (plan_.throws) throw std::bad_alloc();
     for (int i = 0; i < plan_.subs; ++i) {
       Plan sub;
@@ -75,6 +81,7 @@ class FakeJob final : public WalkJob {
   void tellEnd(Run& run) override {
     if (plan_.subs > 0) run.sinks.endDatabase(0);
   }
+  bool toldIfInterrupted() const override { return plan_.toldIfInterrupted; }
 
  private:
   std::string name_;
@@ -229,6 +236,36 @@ TEST_P(WalkPipelineOrder, AJobThatThrowsEndsTheWalkAfterTheJobsBeforeIt) {
   walked = Walk(plans, c.threads, c.producerThread);
   EXPECT_TRUE(walked.threw);
   EXPECT_EQ(walked.lines, SerialLines(plans, 40));
+}
+
+// The run is interrupted while job 17 runs; job 24 is told even so (a path refused
+// before the interrupt). With no workers, job 17 is finished and told, nothing begun
+// after it is; with workers, what is told is a leading part of the walk before job 17.
+TEST_P(WalkPipelineOrder, AnInterruptedWalkTellsALeadingPartOfIt) {
+  const Case c = GetParam();
+  std::vector<Plan> plans = WalkPlans(40);
+  plans[17].interrupts = true;
+  plans[24].toldIfInterrupted = true;
+  std::vector<std::string> serial = SerialLines(plans, 40);
+  const auto told = [&](size_t job) {
+    const std::string name = "T job" + std::to_string(job);
+    return std::find_if(serial.begin(), serial.end(),
+                        [&](const std::string& line) { return line.rfind(name, 0) == 0; });
+  };
+  const std::string refused = *told(24);
+  Walked walked = Walk(plans, c.threads, c.producerThread);
+  RtInterruptRequest(0);
+  ASSERT_FALSE(walked.threw);
+  ASSERT_FALSE(walked.lines.empty());
+  EXPECT_EQ(walked.lines.back(), refused);
+  walked.lines.pop_back();
+  if (c.threads == 0) {
+    EXPECT_EQ(walked.lines, std::vector<std::string>(serial.begin(), told(17) + 1));
+  } else {
+    const std::vector<std::string> before(serial.begin(), told(17));
+    ASSERT_LE(walked.lines.size(), before.size());
+    EXPECT_TRUE(std::equal(walked.lines.begin(), walked.lines.end(), before.begin()));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Workers, WalkPipelineOrder,
