@@ -33,8 +33,8 @@ class Progress {
   // nullptr once it is read, before it is closed.
   void dataFile(FILE* file);
 
-  void attachmentCounted() {
-    if (active_ && ++attachments_ >= nextCheck_) tick();
+  void attachmentsCounted(uint32_t count) {
+    if (active_ && (attachments_ += count) >= nextCheck_) tick();
   }
   void recordRead() {
     if (active_ && ++records_ >= nextCheck_) tick();

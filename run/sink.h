@@ -3,7 +3,7 @@
 // report. A new output is a new sink; the sources do not change.
 //
 // The order of a run's events:
-//   runStart, header?, then per database
+//   runStart, header?, databasesExpected?, then per database
 //     beginDatabase, (attachment | attachmentFailed | noteDamaged)*, endDatabase
 //     or databaseFailed (it could not be opened), or abortDatabase (its search failed),
 //   then sourceEnd (data files only), endRun.
@@ -73,6 +73,13 @@ class Sink {
   // A file named by a list could not be opened; the list goes on.
   virtual void inputFileFailed(const char* /*name*/) {}
 
+  // How many databases the walk will go through, when that is known before it starts.
+  virtual void databasesExpected(uint64_t /*count*/) {}
+  // Attachments the source counted, for the progress line. They come ahead of their
+  // attachment events (a search can take long before its database is told), also for a
+  // database that is then aborted, and only from sources that walk databases.
+  virtual void attachmentsCounted(uint32_t /*count*/) {}
+
   virtual void beginDatabase(const DatabaseFound&) {}
   virtual void attachment(const AttachmentFound&) {}
   // An attachment whose object could not be read: left out of every figure.
@@ -118,6 +125,9 @@ class Sink {
   // hand on tens of millions of each, so the list passes them only to sinks that do.
   virtual bool takesAttachments() const { return true; }
   virtual bool takesPrefetch() const { return false; }
+  // Whether the sink hears attachmentsCounted, and whether it wants databasesExpected
+  // even where the source must read ahead to know it (an -i list is counted first).
+  virtual bool takesProgress() const { return false; }
 };
 
 class SinkList final : public Sink {
@@ -126,6 +136,7 @@ class SinkList final : public Sink {
     sinks_.push_back(sink);
     if (sink->takesAttachments()) attachmentSinks_.push_back(sink);
     if (sink->takesPrefetch()) prefetchSinks_.push_back(sink);
+    if (sink->takesProgress()) progressSinks_.push_back(sink);
   }
 
   void runStart(const RunStart& e) override {
@@ -139,6 +150,12 @@ class SinkList final : public Sink {
   }
   void inputFileFailed(const char* name) override {
     for (Sink* s : sinks_) s->inputFileFailed(name);
+  }
+  void databasesExpected(uint64_t count) override {
+    for (Sink* s : sinks_) s->databasesExpected(count);
+  }
+  void attachmentsCounted(uint32_t count) override {
+    for (Sink* s : progressSinks_) s->attachmentsCounted(count);
   }
   void beginDatabase(const DatabaseFound& e) override {
     for (Sink* s : sinks_) s->beginDatabase(e);
@@ -183,6 +200,7 @@ class SinkList final : public Sink {
     for (Sink* s : prefetchSinks_) s->prefetch(hash, entries);
   }
   bool takesPrefetch() const override { return !prefetchSinks_.empty(); }
+  bool takesProgress() const override { return !progressSinks_.empty(); }
   bool acceptLookups(uint32_t partitions) override {
     lookupSink_ = nullptr;
     for (Sink* s : attachmentSinks_) {
@@ -201,5 +219,6 @@ class SinkList final : public Sink {
   std::vector<Sink*> sinks_;
   std::vector<Sink*> attachmentSinks_;
   std::vector<Sink*> prefetchSinks_;
+  std::vector<Sink*> progressSinks_;
   Sink* lookupSink_ = nullptr;  // the sink that accepted lookups, if any
 };

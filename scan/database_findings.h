@@ -3,7 +3,7 @@
 // and then told to the sinks in the order found. A database whose search fails is told
 // as aborted with nothing of it counted, never counted half.
 //
-// Memory: one database's findings at a time (in the parallel walk, one for each database
+// Memory: one database's findings at a time (with workers, one for each database
 // of its window), each attachment in its fixed fields plus the bytes of its name. Should
 // memory for them run out, the findings are marked lost and the database is aborted as
 // out of memory.

@@ -1,7 +1,7 @@
 // Database discovery: the path walk (directory or single database), the directory
-// search callback, opening each database for its scan, and the list walk of -i. With
-// more than one thread the directory and list walks hand their databases to a
-// DatabasePipeline, which scans them side by side and tells them in walk order.
+// search callback and the list walk of -i. Discovery only produces jobs, one per
+// database, in walk order; the walk engine (scan/walk_pipeline.h) runs them on worker
+// threads when the runtime allows databases to be opened side by side, and tells them.
 #include "scan/discovery.h"
 
 #include <cstdio>
@@ -14,82 +14,43 @@
 
 #include "runtime/rt.h"
 #include "scan/database_count.h"
-#include "scan/database_pipeline.h"
-#include "scan/scan_database.h"
+#include "scan/database_job.h"
+#include "scan/walk_pipeline.h"
 
 namespace {
 
 constexpr size_t kDirectoryPathSize = 4096;
 
-// One walk over the databases of a run.
-struct Walk {
-  explicit Walk(Run& r) : run(r), sampling(r.settings.percent) {}
+// The workers of a walk: several when the run has threads and the runtime can open
+// databases on several at once; none otherwise (the walk is then made on this thread).
+uint32_t WalkWorkers(const Run& run) {
+  return run.settings.threads > 1 && RtConcurrentDatabases() ? run.settings.threads : 0;
+}
+
+// The directory walk: the search hands out databases on the delivering thread.
+struct DirectoryWalk {
   Run& run;
-  SamplingGenerator sampling;  // draws in walk order, whatever the databases hold
+  WalkPipeline& pipeline;
   char path[kDirectoryPathSize] = {};
-  // The parallel walk's engine; null for the serial walk.
-  std::unique_ptr<DatabasePipeline> pipeline;
 };
 
-// The pipeline of a walk run with several threads, when it got workers; null otherwise
-// (one thread, or none could be started): the walk is then serial.
-std::unique_ptr<DatabasePipeline> PipelineFor(Run& run) {
-  if (run.settings.threads <= 1 || !RtConcurrentDatabases()) return nullptr;
-  auto pipeline = std::make_unique<DatabasePipeline>(run, run.settings.threads);
-  if (pipeline->workers() == 0) return nullptr;
-  return pipeline;
-}
-
-uint32_t openAndScanDatabase(Walk& walk, const char* path) {
-  // An interrupted walk passes over the databases left; the driver ends the run.
-  if (RtInterruptRequested()) return 0;
-  uint32_t result = 0;
-  RtHandle database = 0;
-  RtStatus status = RtDbOpenEx(path, RT_OPEN_SCAN, &database);
-  if (status != 0) {
-    walk.run.sinks.databaseFailed(path, status & RT_ERROR_MASK);
-    result = status;
-  } else {
-    DatabaseFindings found;
-    DatabaseScan scan{walk.run.settings, &walk.run.progress, path, database, found};
-    result = scanDatabase(walk.run, walk.sampling, scan);
-  }
-  if (database != 0) RtDbClose(database);
-  walk.run.progress.databaseDone();
-  return result;
-}
-
 RtStatus onDirectoryEntry(void* context, const RtSearchMatch* match) {
-  Walk& walk = *static_cast<Walk*>(context);
+  DirectoryWalk& walk = *static_cast<DirectoryWalk*>(context);
   uint32_t found = RtSummaryValue(match->summary, "$Path", walk.path, sizeof walk.path);
   if (found == 0) return 0;
   // The search has found every database before it hands out the first: the progress
   // line can say "N of M" without a walk of its own.
-  if (match->matchIndex == 0 && walk.run.progress.active())
-    walk.run.progress.databasesTotal(match->matchCount);
+  if (match->matchIndex == 0) walk.run.sinks.databasesExpected(match->matchCount);
   if (found - 1 > TEXT_MAX) {
     // Refused like a database that does not open, rather than cut into the path of some
     // other file.
     const char* shown = found > sizeof walk.path ? "(path longer than 4095 bytes)" : walk.path;
-    if (walk.pipeline) {
-      walk.pipeline->makeRoom();
-      walk.pipeline->addRefused(shown, RT_ERR_PATH_TOO_LONG, true);
-      walk.pipeline->deliverReady();
-    } else {
-      walk.run.sinks.databaseFailed(shown, RT_ERR_PATH_TOO_LONG);
-    }
+    walk.pipeline.add(std::make_unique<RefusedDatabaseJob>(shown, RT_ERR_PATH_TOO_LONG, true));
     return 0;
   }
-  if (walk.pipeline) {
-    // The search runs on this thread, which also tells: it makes room by telling, and
-    // tells what is done between the databases it hands out.
-    if (RtInterruptRequested()) return 0;
-    walk.pipeline->makeRoom();
-    walk.pipeline->add(walk.path);
-    walk.pipeline->deliverReady();
-    return 0;
-  }
-  openAndScanDatabase(walk, walk.path);
+  // An interrupted walk passes over the databases left; the driver ends the run.
+  if (RtInterruptRequested()) return 0;
+  walk.pipeline.add(std::make_unique<DatabaseJob>(walk.path));
   return 0;
 }
 
@@ -135,16 +96,22 @@ void ReadList(FILE* list, Database database, Refused refused) {
   }
 }
 
-// The parallel list walk. The list is read on a thread of its own: a list read from a
-// pipe may keep the reader waiting for its next line while the databases already named
+// The list walk with workers. The list is read on a thread of its own: a list read from
+// a pipe may keep the reader waiting for its next line while the databases already named
 // are to be told. False when that thread could not be started (nothing was read).
-bool ParallelListWalk(DatabasePipeline& pipeline, FILE* list) {
+bool ListWalkWithReader(WalkPipeline& pipeline, FILE* list) {
   std::thread reader;
   try {
     reader = std::thread([&pipeline, list] {
       ReadList(
-          list, [&](const char* path) { pipeline.add(path); },
-          [&](const char* path) { pipeline.addRefused(path, RT_ERR_PATH_TOO_LONG, false); });
+          list,
+          [&](const char* path) {
+            pipeline.addFromProducer(std::make_unique<DatabaseJob>(path));
+          },
+          [&](const char* path) {
+            pipeline.addFromProducer(
+                std::make_unique<RefusedDatabaseJob>(path, RT_ERR_PATH_TOO_LONG, false));
+          });
       pipeline.endWalk();
     });
   } catch (const std::exception&) {
@@ -152,7 +119,7 @@ bool ParallelListWalk(DatabasePipeline& pipeline, FILE* list) {
   }
   // Should telling throw (memory ran out), the reader is stopped and waited for.
   struct JoinReader {
-    DatabasePipeline& pipeline;
+    WalkPipeline& pipeline;
     std::thread& reader;
     ~JoinReader() {
       pipeline.stop();
@@ -196,18 +163,18 @@ PathWalkResult RunPathWalk(Run& run, const char* inputPath, uint32_t* status) {
     std::snprintf(path, sizeof path, " ");
     scanned = DataDirectoryText();
   }
-  sinks.header(RunHeader{scanned.c_str(), 0, run.settings.percent, run.settings.flags});
+  const RunHeader header{scanned.c_str(), 0, run.settings.percent, run.settings.flags};
 
-  Walk walk(run);
   if (dbClass == RT_CLASS_DIRECTORY) {
     sinks.runStart(RunStart{RunMode::Directory, path, path});
-    walk.pipeline = PipelineFor(run);
-    rt = RtSearch(directory, 0, RT_SEARCH_DIRECTORY, RT_SEARCH_DATABASE_FILES, onDirectoryEntry,
-                  &walk);
-    if (walk.pipeline) {
-      walk.pipeline->endWalk();
-      walk.pipeline->deliverAll();
-      walk.pipeline.reset();
+    sinks.header(header);
+    {
+      WalkPipeline pipeline(run, WalkWorkers(run));
+      DirectoryWalk walk{run, pipeline};
+      rt = RtSearch(directory, 0, RT_SEARCH_DIRECTORY, RT_SEARCH_DATABASE_FILES,
+                    onDirectoryEntry, &walk);
+      pipeline.endWalk();
+      pipeline.deliverAll();
     }
     RtDbClose(directory);
     *status = rt;
@@ -220,8 +187,13 @@ PathWalkResult RunPathWalk(Run& run, const char* inputPath, uint32_t* status) {
 
   RtDbClose(directory);
   sinks.runStart(RunStart{RunMode::SingleDatabase, path, path});
-  if (run.progress.active()) run.progress.databasesTotal(1);
-  *status = openAndScanDatabase(walk, path);
+  sinks.header(header);
+  sinks.databasesExpected(1);
+  // A single database is walked on this thread: there is nothing to do side by side.
+  RtStatus result = 0;
+  WalkPipeline pipeline(run, 0);
+  pipeline.add(std::make_unique<DatabaseJob>(path, &result));
+  *status = result;
   return PathWalkResult::SingleDatabase;
 }
 
@@ -229,14 +201,17 @@ uint32_t RunListWalk(Run& run) {
   run.sinks.runStart(RunStart{RunMode::List, run.files.listPath, " "});
   const std::string listPath = AbsolutePathText(run.files.listPath);
   run.sinks.header(RunHeader{listPath.c_str(), 0, run.settings.percent, run.settings.flags});
-  Walk walk(run);
   FILE* list = run.files.listFile;
-  if (run.progress.active()) run.progress.databasesTotal(CountListedDatabases(list));
-  if (std::unique_ptr<DatabasePipeline> pipeline = PipelineFor(run)) {
-    if (ParallelListWalk(*pipeline, list)) return 0;
-  }
+  // Counting the list costs a read of it: only for a sink that wants the number.
+  if (run.sinks.takesProgress()) run.sinks.databasesExpected(CountListedDatabases(list));
+  WalkPipeline pipeline(run, WalkWorkers(run));
+  if (pipeline.workers() > 0 && ListWalkWithReader(pipeline, list)) return 0;
   ReadList(
-      list, [&](const char* path) { openAndScanDatabase(walk, path); },
-      [&](const char* path) { run.sinks.databaseFailed(path, RT_ERR_PATH_TOO_LONG); });
+      list, [&](const char* path) { pipeline.add(std::make_unique<DatabaseJob>(path)); },
+      [&](const char* path) {
+        pipeline.add(std::make_unique<RefusedDatabaseJob>(path, RT_ERR_PATH_TOO_LONG, false));
+      });
+  pipeline.endWalk();
+  pipeline.deliverAll();
   return 0;
 }

@@ -1,4 +1,4 @@
-// DrawTurns: the walk-order sampling draws of the parallel walk.
+// DrawTurns: the walk-order sampling draws of a walk.
 #include "scan/draw_turns.h"
 
 #include "scan/scan_database.h"

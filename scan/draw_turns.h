@@ -1,8 +1,8 @@
-// DrawTurns: the sampling draws (-p) of the parallel walk, made in walk order although
-// workers open the databases side by side. A database draws only when it opened and its
-// selection compiled, so the draw of the k-th database waits until every database before
-// it has said whether it draws; the sequence of draws is then the serial walk's, and so
-// is the sample.
+// DrawTurns: the sampling draws (-p) of a walk, made in walk order although workers may
+// open the databases side by side. A database draws only when it opened and its
+// selection compiled, so the draw of the k-th job waits until every job before it has
+// said whether it draws; the sequence of draws is then the one-thread walk's, and so is
+// the sample.
 #pragma once
 
 #include <condition_variable>

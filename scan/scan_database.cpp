@@ -1,7 +1,8 @@
-// The attachment scan of one database: sampling draw, note search, and every $FILE
-// attachment of the matching notes, told to the sinks once the search completed.
+// The attachment scan of one database: preparation, sampling draw, and the note search
+// for every $FILE attachment of the matching notes.
 #include "scan/scan_database.h"
 
+#include "common/zdx_layout.h"
 #include "estimate/catalogue.h"
 
 namespace {
@@ -10,27 +11,19 @@ constexpr char kFormula[] = "@Attachments";
 constexpr uint16_t kFormulaLength = 12;
 constexpr char kFileItem[] = "$FILE";
 constexpr uint16_t kFileItemLength = 5;
-constexpr uint16_t kAttachmentType = 3;
-constexpr RtStatus kDamagedNote = 263;
-constexpr size_t kTypeWordSize = 2;
-
-uint16_t readTypeWord(const unsigned char* value) {
-  return static_cast<uint16_t>(value[0] | (value[1] << 8));
-}
 
 // One attachment value (type word already checked). `value` points at the type word,
 // `length` counts the whole value.
 void foundAttachment(DatabaseScan& scan, const unsigned char* value, uint32_t length) {
-  if (length < kTypeWordSize + RT_STORED_DESCRIPTOR_SIZE) return;
+  if (length < ZDX_ATTACHMENT_HEADER_SIZE) return;
   RtFileDescriptor descriptor{};
-  const char* cursor = reinterpret_cast<const char*>(value + kTypeWordSize);
+  const char* cursor = reinterpret_cast<const char*>(value + ZDX_TYPE_WORD_SIZE);
   RtCanonicalRead(&cursor, RT_STRUCT_FILE_DESCRIPTOR, &descriptor, 1);
 
   AttachmentEntry entry{};
   // The name follows the descriptor; never read past the value, and keep at most
   // 255 bytes (names are compared and written in that form everywhere).
-  uint32_t available =
-      length - kTypeWordSize - static_cast<uint32_t>(RT_STORED_DESCRIPTOR_SIZE);
+  uint32_t available = length - static_cast<uint32_t>(ZDX_ATTACHMENT_HEADER_SIZE);
   uint32_t copy = descriptor.nameLength;
   if (copy > available) copy = available;
   if (copy > NAME_CAPACITY - 1) copy = NAME_CAPACITY - 1;
@@ -49,11 +42,7 @@ void foundAttachment(DatabaseScan& scan, const unsigned char* value, uint32_t le
     scan.found.attachmentFailed(entry.name, scan.path, status & RT_ERROR_MASK);
     return;
   }
-  if (scan.progress != nullptr) {
-    scan.progress->attachmentCounted();
-  } else {
-    ++scan.counted;
-  }
+  scan.turn.counted(1);
 
   entry.nameLength = descriptor.nameLength;
   entry.fileSize = descriptor.fileSize;
@@ -89,9 +78,9 @@ RtStatus scanNote(void* context, const RtSearchMatch* match) {
     if (RtItemFirst(note, kFileItem, kFileItemLength, &item, nullptr, &value, &length) == 0) {
       while (!RtBlockIsNull(item)) {
         auto* pool = static_cast<unsigned char*>(RtBlockLock(value.pool));
-        if (pool != nullptr && length >= kTypeWordSize) {
+        if (pool != nullptr && length >= ZDX_TYPE_WORD_SIZE) {
           const unsigned char* bytes = pool + value.offset;
-          if (readTypeWord(bytes) == kAttachmentType) foundAttachment(scan, bytes, length);
+          if (ZdxTypeWord(bytes) == ZDX_ATTACHMENT_TYPE) foundAttachment(scan, bytes, length);
         }
         RtBlockUnlock(value.pool);
         walk =
@@ -101,7 +90,7 @@ RtStatus scanNote(void* context, const RtSearchMatch* match) {
     }
     RtNoteClose(note);
   }
-  if (walk == kDamagedNote) scan.found.noteDamaged();
+  if (walk == RT_ERR_NOTE_DAMAGED) scan.found.noteDamaged();
   return 0;
 }
 
@@ -129,29 +118,4 @@ RtStatus searchDatabase(DatabaseScan& scan, RtFormula formula) {
   if (search == 0 && scan.found.lost()) search = RT_ERR_NO_MEMORY;
   if (search != 0) scan.found.clear();
   return search & RT_ERROR_MASK;
-}
-
-RtStatus scanDatabase(Run& run, SamplingGenerator& sampling, DatabaseScan& scan) {
-  SinkList& sinks = run.sinks;
-  PreparedDatabase prepared;
-  if (!prepareDatabase(scan.path, &prepared)) {
-    sinks.databaseFailed(scan.path, prepared.compileError & RT_ERROR_MASK);
-    return prepared.compileError;
-  }
-  // A size that could not be read still gives the database its row, counted with errors.
-  RtStatus result = prepared.sizeStatus;
-  bool examine = drawExamine(run.settings, sampling);
-  sinks.beginDatabase(DatabaseFound{scan.path, prepared.sizeKb, examine ? 1u : 0u});
-  if (examine) {
-    RtStatus search = searchDatabase(scan, prepared.formula);
-    if (search != 0) {
-      RtMemFree(prepared.formula);
-      sinks.abortDatabase(search);
-      return search;
-    }
-    scan.found.tell(sinks, scan.path);
-  }
-  RtMemFree(prepared.formula);
-  sinks.endDatabase(result);
-  return result;
 }

@@ -1,27 +1,24 @@
-// The attachment scan of one opened database: the sampling draw, the "@Attachments"
-// search and every $FILE attachment of the matching notes, told to the sinks. The steps
-// are also used one by one by the parallel walk, whose workers search and whose
-// delivering thread tells.
+// The attachment scan of one opened database: its preparation (the "@Attachments"
+// selection and its size), the sampling draw, and the search of every $FILE attachment of
+// the matching notes into its findings. The database's job (scan/database_job.h) runs
+// these steps and tells the sinks what they found.
 #pragma once
 
 #include <cstdint>
 
-#include "output/progress.h"
 #include "run/run.h"
 #include "runtime/rt.h"
 #include "scan/database_findings.h"
 #include "scan/sampling.h"
+#include "scan/walk_job.h"
 
 // What the search of one database needs and what it finds.
 struct DatabaseScan {
   const RunSettings& settings;
-  // Told of each attachment as it is found (the serial walk); nullptr on a worker thread,
-  // where the attachments are only counted and the progress is told later.
-  Progress* progress;
+  WalkTurn& turn;    // hears each attachment counted, for the progress line
   const char* path;  // as opened and as reported
   RtHandle database;
   DatabaseFindings& found;  // what the search found, told once it completed
-  uint32_t counted = 0;     // attachments counted (without a progress to tell)
   // A worker's search is dropped when the run is interrupted: it skips the notes left.
   bool stopOnInterrupt = false;
 };
@@ -45,12 +42,6 @@ bool drawExamine(const RunSettings& settings, SamplingGenerator& sampling);
 // Runs the note search into scan.found. 0, or the status (masked) that aborts the
 // database; the findings are then forgotten.
 RtStatus searchDatabase(DatabaseScan& scan, RtFormula formula);
-
-// The serial scan: returns 0, or the status that counts the database as skipped due to
-// an error. What the search finds is told to the sinks only once it completed; a search
-// that fails aborts the database with nothing of it counted. Leaves the database open:
-// its opener closes it.
-RtStatus scanDatabase(Run& run, SamplingGenerator& sampling, DatabaseScan& scan);
 
 // Callback of the note search (context: the DatabaseScan); always returns 0.
 RtStatus scanNote(void* context, const RtSearchMatch* match);

@@ -21,6 +21,7 @@
 #include "sinks/data_file_sink.h"
 #include "sinks/figures_sink.h"
 #include "sinks/outcome_sink.h"
+#include "sinks/progress_sink.h"
 #include "sinks/report_sink.h"
 #include "startup/options.h"
 
@@ -213,6 +214,10 @@ uint32_t RunEstimator(Run& run, int argc, char** argv) {
   CountingSink counting(!(writer && mode != Mode::Analyzer));
   std::optional<DataFileSink> dataFile;
   ReportSink report(run.out, counting, run.settings, writer.has_value());
+  // The progress line of a scan hears the walk first, and its ends last: a database is
+  // done once every other sink has had it.
+  ProgressSink progress(run.progress);
+  if (mode != Mode::Analyzer) run.sinks.add(&progress);
   run.sinks.add(&counting);
   if (writer) {
     dataFile.emplace(*writer, counting.totals(), mode != Mode::Analyzer,
