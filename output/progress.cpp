@@ -91,8 +91,8 @@ std::string Progress::text(double seconds) const {
     }
     std::snprintf(
         text, sizeof text,
-        "velkest: %s databases done, %u attachments counted, %.0f attachments/s, %s%s",
-        done.c_str(), attachments_, rate, elapsed, left.c_str());
+        "velkest: %s %s done, %u attachments counted, %.0f attachments/s, %s%s",
+        done.c_str(), noun_, attachments_, rate, elapsed, left.c_str());
   }
   return text;
 }

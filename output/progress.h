@@ -19,6 +19,9 @@ class Progress {
   // Decides, once the run's files are open, whether this run shows progress: console is
   // where console text goes, reportToFile whether the report goes to a file.
   void start(FILE* console, bool reportToFile);
+  // What the walk's items are called on the line ("databases" unless told otherwise: a
+  // mail store's are "mailboxes"). A string that outlives the progress.
+  void setNoun(const char* noun) { noun_ = noun; }
   // Clears the line for good (end of the run).
   void end();
   // Clears a drawn line so that console text can follow; the next update redraws it.
@@ -49,6 +52,7 @@ class Progress {
   uint32_t currentCount() const { return analysing_ ? records_ : attachments_; }
 
   bool active_ = false;          // drawing was decided on for this run
+  const char* noun_ = "databases";
   uint32_t databases_ = 0;       // databases done (scanned, passed over or failed)
   uint32_t databasesTotal_ = 0;  // databases of the run, 0 when not known
   uint32_t attachments_ = 0;     // attachments counted

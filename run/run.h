@@ -17,7 +17,10 @@ struct Run {
   Progress progress;
   Diagnostics diagnostics{&progress};  // every line the run says on standard error
   SinkList sinks;                      // where the sources send what they find
-  bool failed = false;  // the exit status must say the run failed (input or output lost)
+  bool failed = false;
+  // Some of the input could not be read (mail of a mail store): the figures are for the
+  // rest, and the exit status says so (3) unless the run failed.
+  bool incomplete = false;  // the exit status must say the run failed (input or output lost)
   int interruptedBy = 0;
   bool finished = false;  // the report and the data file are closed: the run is told  // the
                           // signal that ended the sources early, 0 when none did

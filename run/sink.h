@@ -25,7 +25,7 @@
 #include "estimate/attachment_entry.h"
 #include "estimate/catalogue.h"
 
-enum class RunMode : uint8_t { Directory, SingleDatabase, List, Analyzer };
+enum class RunMode : uint8_t { Directory, SingleDatabase, List, Analyzer, MailStore };
 
 struct RunStart {
   RunMode mode;

@@ -171,8 +171,11 @@ struct RtDbInfo {
   uint32_t sparseKb;  // 4: stored_size of sparse objects / 1024
   uint32_t sizeKb;    // 8: (file bytes + sparse bytes) / 1024, the database size; for a
                       //    database of one mailbox row, that row's bytes / 1024
-  uint32_t reserved;  // 12: 0
+  uint32_t flags;     // 12: RT_DB_MAILBOX, or 0
 };
+// RtDbInfo::flags: the database was imported from one mailbox (its one `mailbox` row):
+// its size is the mailbox's, and its attachments carry their content digests.
+constexpr uint32_t RT_DB_MAILBOX = 0x1;
 static_assert(sizeof(RtDbInfo) == 16);
 RtStatus RtDbSize(const char* path, RtDbInfo* info);
 

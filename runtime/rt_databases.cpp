@@ -95,6 +95,10 @@ RtStatus RtDbSize(const char* path, RtDbInfo* info) {
   bool oneMailbox = false;
   uint64_t mailboxBytes = 0;
   if (RtStatus s = db->MailboxBytes(&oneMailbox, &mailboxBytes)) return s;
-  if (oneMailbox) info->sizeKb = Kilobytes(mailboxBytes);
+  info->flags = 0;
+  if (oneMailbox) {
+    info->sizeKb = Kilobytes(mailboxBytes);
+    info->flags = RT_DB_MAILBOX;
+  }
   return 0;
 }

@@ -37,6 +37,9 @@ void DatabaseJob::run(WalkTurn& turn) {
   if (state_ == State::Scanned && examined_) {
     DatabaseScan scan{turn.settings(), turn, path, database, found_};
     scan.stopOnInterrupt = turn.cutOnInterrupt();
+    // Mail matches by content: a database imported from a mailbox does, as its store does.
+    scan.readDigests = turn.settings().matchContent ||
+                       (!turn.settings().matchGiven && prepared.mailbox);
     searchStatus_ = searchDatabase(scan, prepared.formula);
     if (searchStatus_ != 0) result = searchStatus_;
   }

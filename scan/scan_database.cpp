@@ -50,7 +50,7 @@ void foundAttachment(DatabaseScan& scan, const unsigned char* value, uint32_t le
   entry.storedSize = storedSize;
   entry.compressionType = descriptor.compressionType;
   entry.refCount = 0;
-  if (scan.settings.matchContent) {
+  if (scan.readDigests) {
     bool known = false;
     status = RtObjectDigest(scan.database, descriptor.objectId, descriptor.compressionType,
                             entry.digest, &known);
@@ -103,6 +103,7 @@ bool prepareDatabase(const char* path, PreparedDatabase* prepared) {
   RtDbInfo info{};
   prepared->sizeStatus = RtDbSize(path, &info) & RT_ERROR_MASK;
   prepared->sizeKb = info.sizeKb;
+  prepared->mailbox = (info.flags & RT_DB_MAILBOX) != 0;
   return true;
 }
 

@@ -21,6 +21,9 @@ struct DatabaseScan {
   DatabaseFindings& found;  // what the search found, told once it completed
   // A worker's search is dropped when the run is interrupted: it skips the notes left.
   bool stopOnInterrupt = false;
+  // The attachments' content digests are read: the run matches by content, or the
+  // database was imported from a mailbox and no rule was set.
+  bool readDigests = false;
 };
 
 // What every opened database needs before its draw: the compiled selection and its size.
@@ -29,6 +32,7 @@ struct PreparedDatabase {
   RtStatus compileError = 0;  // the formula did not compile: the database fails
   uint32_t sizeKb = 0;
   RtStatus sizeStatus = 0;  // a size that could not be read: counted with errors
+  bool mailbox = false;     // imported from one mailbox (RT_DB_MAILBOX)
 };
 
 // Compiles the selection and reads the size of `path`. False when the selection did not

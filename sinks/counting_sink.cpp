@@ -53,7 +53,11 @@ void CountingSink::beginDatabase(const DatabaseFound& e) {
 }
 
 void CountingSink::attachment(const AttachmentFound& e) {
-  if (!e.entry.hasDigest) ++withoutDigest_;
+  if (e.entry.hasDigest) {
+    ++withDigest_;
+  } else {
+    ++withoutDigest_;
+  }
   if (!lookForDuplicates_) {
     countAttachmentUncatalogued(totals_.all, e.entry, &buckets_);
     return;

@@ -33,6 +33,8 @@ class CountingSink final : public Sink {
   // Attachments counted without a content digest: under content matching they keep the
   // name rule, which the run must say rather than claim every match was by content.
   uint64_t withoutDigest() const { return withoutDigest_; }
+  // Whether any attachment was matched by its content digest.
+  bool matchedByContent() const { return withDigest_ != 0; }
 
   void runStart(const RunStart& e) override;
   void beginDatabase(const DatabaseFound& e) override;
@@ -60,6 +62,7 @@ class CountingSink final : public Sink {
   bool catalogueIncomplete_ = false;
   bool runWideWalked_ = true;
   uint64_t withoutDigest_ = 0;
+  uint64_t withDigest_ = 0;
   DatabaseEstimate database_{};
   RunTotals totals_{};
   SizeBucketTable buckets_{};

@@ -26,6 +26,8 @@ const char* modeName(RunMode mode) {
       return "list";
     case RunMode::Analyzer:
       return "analyzer";
+    case RunMode::MailStore:
+      return "mail";
   }
   return "directory";
 }
@@ -253,6 +255,7 @@ void FiguresSink::fillTopDuplicates() {
 
 void FiguresSink::endRun(const RunEnd& e) {
   if (!e.normalEnd) return;
+  if (counts_.matchedByContent()) figures_.run.match = "content";
   if (!outOfMemory_) {
     try {
       fillFigures(BuildFigures(counts_, mode_));

@@ -83,7 +83,8 @@ void OutcomeSink::endRun(const RunEnd& e) {
     } else if (where[0] != '/') {
       where = dataDirectory() + "/" + where;
     }
-    add("no databases found under " + where +
-        " (a database is a file whose name ends in .zdx)");
+    add("no databases and no mail found under " + where +
+        " (looked for files whose names end in .zdx, Maildir folders holding cur/ and new/, "
+        "mbox files that begin with \"From \" and folders of .eml files)");
   }
 }

@@ -75,7 +75,10 @@ void ReportSink::sourceEnd(uint32_t recordErrors) {
 
 void ReportSink::endRun(const RunEnd& e) {
   if (!e.normalEnd) return;
-  const SummaryView view{settings_.flags, percent_, dataFileOpen_, settings_.matchContent};
+  // The summary says duplicates were matched by content when the run was told to, or
+  // when digests decided (databases imported from mail, which match by content).
+  const SummaryView view{settings_.flags, percent_, dataFileOpen_,
+                         settings_.matchContent || counts_.matchedByContent()};
   if (mode_ != RunMode::SingleDatabase) listCatalogue(counts_.totals().all);
   const RunFigures figures = BuildFigures(counts_, mode_);
   PrintSummary(out_, figures, view);

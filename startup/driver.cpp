@@ -14,6 +14,8 @@
 
 #include "datafile/analyzer.h"
 #include "datafile/writer.h"
+#include "mailstore/input_choice.h"
+#include "mailstore/mail_walk.h"
 #include "report/banner.h"
 #include "runtime/rt.h"
 #include "scan/discovery.h"
@@ -67,7 +69,14 @@ void finishRun(Run& run, bool dataFileFailed) {
   run.finished = true;
 }
 
-enum class Mode { List, Analyzer, Path };
+enum class Mode { List, Analyzer, Path, MailStore };
+
+// The runtime's data directory; empty when it cannot be had.
+std::string dataDirectory() {
+  char directory[4096] = {};
+  return RtDataDirectory(directory, sizeof directory) == 0 ? std::string(directory)
+                                                           : std::string();
+}
 
 // A file named by a setting; empty when the setting is not set.
 std::string settingPath(const char* name) {
@@ -113,9 +122,15 @@ uint32_t threadCount(Diagnostics& diagnostics) {
 }
 
 // Runs the mode's source into the sinks; false on an early end.
-bool runSource(Run& run, Mode mode, const ParsedInput& input, uint32_t* status,
-               std::vector<IncompleteDataFile>* incomplete) {
+bool runSource(Run& run, Mode mode, const ParsedInput& input, const PathChoice& choice,
+               uint32_t* status, std::vector<IncompleteDataFile>* incomplete) {
   switch (mode) {
+    case Mode::MailStore:
+      if (!RunMailStoreWalk(run, choice.path, input.path[0] != '\0' ? input.path : " ")) {
+        *status = RT_ERR_DIRECTORY;
+        return false;
+      }
+      return true;
     case Mode::List:
       *status = RunListWalk(run);
       return true;
@@ -204,9 +219,26 @@ uint32_t RunEstimator(Run& run, int argc, char** argv) {
   run.progress.start(run.out.console, run.out.toFile());
   run.out.progress = &run.progress;
 
-  const Mode mode = run.files.listFile != nullptr        ? Mode::List
-                    : run.files.analyzerInput != nullptr ? Mode::Analyzer
-                                                         : Mode::Path;
+  Mode mode = run.files.listFile != nullptr        ? Mode::List
+              : run.files.analyzerInput != nullptr ? Mode::Analyzer
+                                                   : Mode::Path;
+  // A path that holds mail and no databases is read as a mail store, whose attachments all
+  // carry their content digests: it matches by content unless told otherwise.
+  PathChoice choice;
+  if (mode == Mode::Path && !input.pathTooLong) {
+    choice = ChoosePathSource(input.path, dataDirectory());
+    if (choice.mailStore) {
+      mode = Mode::MailStore;
+      if (!run.settings.matchGiven) run.settings.matchContent = true;
+      run.progress.setNoun("mailboxes");
+    }
+    if (choice.mailNotRead) {
+      run.diagnostics.sayf(
+          "velkest: %s also holds mail, which was not read: its ZDX databases were scanned "
+          "(give velkest the mail store alone to read its mail)",
+          choice.path.c_str());
+    }
+  }
   // A data file written by a run that matched by content is analysed by content.
   if (mode == Mode::Analyzer && !run.settings.matchGiven)
     run.settings.matchContent = AnalysisInputSaysContent(run);
@@ -240,7 +272,7 @@ uint32_t RunEstimator(Run& run, int argc, char** argv) {
 
   uint32_t status = input.status;
   std::vector<IncompleteDataFile> incomplete;
-  bool normalEnd = runSource(run, mode, input, &status, &incomplete);
+  bool normalEnd = runSource(run, mode, input, choice, &status, &incomplete);
   // An interrupted source ends the run early: no closing reports, no data-file footer.
   if (RtInterruptRequested()) {
     run.interruptedBy = RtInterruptSignal();

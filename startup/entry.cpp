@@ -78,7 +78,7 @@ int runProgram(Run& run, int argc, char** argv) {
   if (isFailure(result)) return -1;
   // 128 + the signal, as a shell reports a process the signal ended.
   if (run.interruptedBy != 0) return 128 + run.interruptedBy;
-  return run.failed ? 1 : 0;
+  return run.failed ? 1 : run.incomplete ? 3 : 0;
 }
 
 }  // namespace

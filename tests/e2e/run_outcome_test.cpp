@@ -196,8 +196,10 @@ TEST_F(RunOutcomeTest, PathsAndDirectoriesThatLeaveTheUserGuessingAreNamed) {
       {{"nothing", "-Z"},
        {},
        0,
-       "velkest: no databases found under " + dataDir +
-           "/nothing (a database is a file whose name ends in .zdx)\n"},
+       "velkest: no databases and no mail found under " + dataDir +
+           "/nothing (looked for files whose names end in .zdx, Maildir folders holding "
+           "cur/ and new/, mbox files that begin with \"From \" and folders of .eml "
+           "files)\n"},
       {{"-Z"},
        {{"ZDX_DATA_DIR", "/no/such/server"}},
        1,
@@ -224,7 +226,7 @@ TEST_F(RunOutcomeTest, LinesOfEverySpeakerComeInTheirOrder) {
       "velkest: VELKEST_MATCH=bytes is not understood",
       "velkest: VELKEST_THREADS=none is not understood",
       "velkest: error writing the JSON report: ",
-      "velkest: no databases found under ",
+      "velkest: no databases and no mail found under ",
   };
   size_t at = 0;
   for (const std::string& start : starts) {

@@ -341,15 +341,19 @@ TEST(ImportComposed, VelkestScansTheImportedServer) {
     line >> name >> size;
     EXPECT_EQ(size, std::to_string(kb) + ".0") << r.out;
   }
-  // The logo under three names is one attachment to content matching, and none of its
-  // copies is a duplicate to the name rule.
-  EXPECT_NE(r.out.find("Total Duplicate Attachments found:                 0"),
+  // The logo under three names is one attachment to content matching, which a server
+  // imported from mail uses untold, as its mail store does; the name rule, asked for,
+  // finds none of its copies.
+  EXPECT_NE(r.out.find("Total Duplicate Attachments found:                 2"),
             std::string::npos)
       << r.out;
-  spec.env["VELKEST_MATCH"] = "content";
-  RunResult content = RunVelkest(spec);
-  EXPECT_EQ(content.exitCode, 0) << content.err;
-  EXPECT_NE(content.out.find("Total Duplicate Attachments found:                 2"),
+  EXPECT_NE(r.out.find("       (matched by content: the same bytes, whatever the name)\n"),
             std::string::npos)
-      << content.out;
+      << r.out;
+  spec.env["VELKEST_MATCH"] = "name";
+  RunResult byName = RunVelkest(spec);
+  EXPECT_EQ(byName.exitCode, 0) << byName.err;
+  EXPECT_NE(byName.out.find("Total Duplicate Attachments found:                 0"),
+            std::string::npos)
+      << byName.out;
 }

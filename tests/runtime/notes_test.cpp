@@ -233,7 +233,7 @@ TEST_F(Notes, DatabaseSizeCountsSparseObjectsAsWrittenOut) {
   EXPECT_EQ(info.fileKb, fileBytes / 1024);
   EXPECT_EQ(info.sparseKb, 6000000000u / 1024);
   EXPECT_EQ(info.sizeKb, (fileBytes + 6000000000u) / 1024);
-  EXPECT_EQ(info.reserved, 0u);
+  EXPECT_EQ(info.flags, 0u);
   Open("db.zdx");
   RtDbInfo again{};
   ASSERT_EQ(RtDbSize(At("db.zdx").c_str(), &again), 0);
@@ -330,5 +330,6 @@ TEST_F(Notes, ADatabaseOfOneMailboxRowHasTheMailboxsSize) {
     EXPECT_EQ(info.sizeKb, c.mailbox ? 5000000u / 1024 : (fileBytes + 3000000) / 1024);
     EXPECT_EQ(info.fileKb, fileBytes / 1024);
     EXPECT_EQ(info.sparseKb, 3000000u / 1024);
+    EXPECT_EQ(info.flags, c.mailbox ? RT_DB_MAILBOX : 0u);
   }
 }
