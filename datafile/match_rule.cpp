@@ -13,7 +13,8 @@ constexpr size_t kLineLimit = 1024;
 constexpr int kLinesLooked = 64;
 
 bool IsHexDigest(std::string_view field) {
-  while (!field.empty() && (field.back() == '\n' || field.back() == '\r')) field.remove_suffix(1);
+  while (!field.empty() && (field.back() == '\n' || field.back() == '\r'))
+    field.remove_suffix(1);
   if (field.size() != 64) return false;
   for (char c : field) {
     if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')))

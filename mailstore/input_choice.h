@@ -9,7 +9,7 @@
 
 struct PathChoice {
   bool mailStore = false;
-  bool mailNotRead = false;  // a server that also holds mail: that mail was not read
+  bool mailNotRead = false;   // a server that also holds mail: that mail was not read
   bool nothingFound = false;  // a directory with neither databases nor mail
   std::string path;           // the path resolved as the runtime resolves it
 };

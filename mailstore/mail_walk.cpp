@@ -20,30 +20,41 @@ std::string RelativeProblem(const std::string& problem, const std::string& store
   return problem;
 }
 
+// The PATH of "PATH: why", relative to the store where it lies below it.
+std::string ProblemPath(const std::string& problem, const std::string& store) {
+  std::string relative = RelativeProblem(problem, store);
+  size_t colon = relative.find(": ");
+  return colon == std::string::npos ? relative : relative.substr(0, colon);
+}
+
 void SayTally(Run& run, const MailTally& tally, uint64_t hardLinks) {
   Diagnostics& d = run.diagnostics;
   if (hardLinks != 0) {
-    d.sayf("velkest: %llu message files are hard links of files met earlier in the store: "
-           "their bytes and attachments were counted once, where first met",
-           static_cast<unsigned long long>(hardLinks));
+    d.sayf(
+        "velkest: %llu message files are hard links of files met earlier in the store: "
+        "their bytes and attachments were counted once, where first met",
+        static_cast<unsigned long long>(hardLinks));
   }
   if (tally.moved + tally.gone != 0) {
-    d.sayf("velkest: the store changed while it was read: %llu messages moved and were read "
-           "under their new names, %llu vanished (not errors)",
-           static_cast<unsigned long long>(tally.moved),
-           static_cast<unsigned long long>(tally.gone));
+    d.sayf(
+        "velkest: the store changed while it was read: %llu messages moved and were read "
+        "under their new names, %llu vanished (not errors)",
+        static_cast<unsigned long long>(tally.moved),
+        static_cast<unsigned long long>(tally.gone));
   }
   if (tally.damagedMessages != 0) {
-    d.sayf("velkest: %llu messages could be read only in part (each named above): their "
-           "attachments count as far as they could be read",
-           static_cast<unsigned long long>(tally.damagedMessages));
+    d.sayf(
+        "velkest: %llu messages could be read only in part (each named above): their "
+        "attachments count as far as they could be read",
+        static_cast<unsigned long long>(tally.damagedMessages));
   }
   if (tally.incomplete()) {
-    d.sayf("velkest: the figures lack mail that could not be read: %llu mailboxes, %llu "
-           "message files, %llu other files or folders (each named above)",
-           static_cast<unsigned long long>(tally.unreadableMailboxes),
-           static_cast<unsigned long long>(tally.unreadableMessages),
-           static_cast<unsigned long long>(tally.unreadablePaths));
+    d.sayf(
+        "velkest: the figures lack mail that could not be read: %llu mailboxes, %llu "
+        "message files, %llu other files or folders (each named above)",
+        static_cast<unsigned long long>(tally.unreadableMailboxes),
+        static_cast<unsigned long long>(tally.unreadableMessages),
+        static_cast<unsigned long long>(tally.unreadablePaths));
   }
 }
 
@@ -70,10 +81,13 @@ bool RunMailStoreWalk(Run& run, const std::string& store, const char* shown) {
   MailTally tally;
   for (const std::string& note : found.notes)
     run.diagnostics.sayf("velkest: %s: passed over", RelativeProblem(note, store).c_str());
+  // A file or folder the search could not read may be or hold a mailbox: it is told as
+  // a database that failed to open, so the report counts it among those with errors.
   for (const std::string& problem : found.problems) {
     ++tally.unreadablePaths;
     run.diagnostics.sayf("velkest: %s (mail there is missing from the figures)",
                          RelativeProblem(problem, store).c_str());
+    sinks.databaseFailed(ProblemPath(problem, store).c_str(), RT_ERR_OPEN);
   }
 
   GMimeSession gmime;

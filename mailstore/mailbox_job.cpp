@@ -87,8 +87,7 @@ void MailboxJob::tell(Run& run) {
       return;
     case State::Failed:
       ++tally_.unreadableMailboxes;
-      run.diagnostics.sayf("velkest: mailbox %s could not be read: %s", name,
-                           failure_.c_str());
+      run.diagnostics.sayf("velkest: mailbox %s could not be read: %s", name, failure_.c_str());
       sinks.databaseFailed(name, RT_ERR_OPEN);
       return;
     case State::Read:
@@ -112,8 +111,7 @@ void MailboxJob::tell(Run& run) {
     // Read part way, or its findings could not be held: nothing of it is counted.
     ++tally_.unreadableMailboxes;
     if (report_.failed) {
-      run.diagnostics.sayf("velkest: mailbox %s could not be read: %s", name,
-                           failure_.c_str());
+      run.diagnostics.sayf("velkest: mailbox %s could not be read: %s", name, failure_.c_str());
     }
     sinks.abortDatabase(report_.failed ? RT_ERR_OPEN : RT_ERR_NO_MEMORY);
     return;

@@ -89,10 +89,9 @@ std::string Progress::text(double seconds) const {
         left = ", about " + clockText(remaining) + " left";
       }
     }
-    std::snprintf(
-        text, sizeof text,
-        "velkest: %s %s done, %u attachments counted, %.0f attachments/s, %s%s",
-        done.c_str(), noun_, attachments_, rate, elapsed, left.c_str());
+    std::snprintf(text, sizeof text,
+                  "velkest: %s %s done, %u attachments counted, %.0f attachments/s, %s%s",
+                  done.c_str(), noun_, attachments_, rate, elapsed, left.c_str());
   }
   return text;
 }

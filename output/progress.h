@@ -51,7 +51,7 @@ class Progress {
   std::string text(double seconds) const;
   uint32_t currentCount() const { return analysing_ ? records_ : attachments_; }
 
-  bool active_ = false;          // drawing was decided on for this run
+  bool active_ = false;  // drawing was decided on for this run
   const char* noun_ = "databases";
   uint32_t databases_ = 0;       // databases done (scanned, passed over or failed)
   uint32_t databasesTotal_ = 0;  // databases of the run, 0 when not known

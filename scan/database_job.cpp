@@ -38,8 +38,8 @@ void DatabaseJob::run(WalkTurn& turn) {
     DatabaseScan scan{turn.settings(), turn, path, database, found_};
     scan.stopOnInterrupt = turn.cutOnInterrupt();
     // Mail matches by content: a database imported from a mailbox does, as its store does.
-    scan.readDigests = turn.settings().matchContent ||
-                       (!turn.settings().matchGiven && prepared.mailbox);
+    scan.readDigests =
+        turn.settings().matchContent || (!turn.settings().matchGiven && prepared.mailbox);
     searchStatus_ = searchDatabase(scan, prepared.formula);
     if (searchStatus_ != 0) result = searchStatus_;
   }

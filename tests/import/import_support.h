@@ -33,3 +33,11 @@ std::vector<std::string> Query(const std::string& database, const std::string& s
 
 // Reads a whole file ("" when missing).
 std::string ReadFile(const std::string& path);
+
+// The files of a real-mail folder that Python's email package and the reader read alike
+// (the others are purpose-built oddities two parsers may read differently).
+std::vector<std::string> Usable(const std::vector<std::string>& files);
+
+// Copies files into dir (created), keeping their names, or with suffix for their extension.
+void CopyAll(const std::vector<std::string>& files, const std::string& dir,
+             const std::string& suffix = "");
