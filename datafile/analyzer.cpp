@@ -77,7 +77,7 @@ bool AnalysisInputSaysContent(const Run& run) {
 uint32_t RunAnalysis(Run& run, std::vector<IncompleteDataFile>* incomplete) {
   run.sinks.runStart(RunStart{RunMode::Analyzer, run.files.analyzerPath, ""});
   DataFileReader reader(run.sinks, &run.progress, run.settings.matchContent,
-                        run.settings.threads);
+                        run.settings.threads, run.lookups);
   uint32_t status = 0;
   if (run.settings.flags & FLAG_INDIRECT) {
     status = analyzeListedFiles(run, reader, incomplete);

@@ -23,8 +23,10 @@ class DataFileReader {
   // matchContent: an ATTMT record's eighth field (a digest) is read, and its entry
   // matches by content; otherwise the field is passed over. threads > 1: each file is
   // read ahead on that many threads (ReadAhead); the sinks see the same events.
+  // lookups: the run-wide lookups, made ahead on the threads and hinted ahead of their
+  // turn; null when nothing looks for run-wide duplicates.
   DataFileReader(Sink& sink, Progress* progress, bool matchContent = false,
-                 uint32_t threads = 1);
+                 uint32_t threads = 1, RunWideLookups* lookups = nullptr);
 
   // Reads one open data file to its end (the caller opens it in binary mode and closes
   // it). A database record starts a database and finishes the one before; the last
@@ -56,6 +58,7 @@ class DataFileReader {
   Progress* progress_;
   bool matchContent_;
   uint32_t threads_;
+  RunWideLookups* lookups_;
   std::unique_ptr<char[]> block_;
   uint32_t recordErrors_ = 0;
   uint64_t recordsRead_ = 0;

@@ -10,6 +10,7 @@
 #include "common/limits.h"
 #include "datafile/piece_reader.h"
 #include "estimate/catalogue.h"
+#include "estimate/look_ahead.h"
 
 namespace {
 
@@ -66,9 +67,9 @@ struct ReadAhead::Block {
   std::vector<std::vector<CatalogueResult>> results;
 };
 
-ReadAhead::ReadAhead(FILE* file, Sink& sink, uint32_t threads, bool matchContent)
-    : file_(file), sink_(sink), parts_(threads), matchContent_(matchContent) {
-  lookups_ = sink_.acceptLookups(parts_);
+ReadAhead::ReadAhead(FILE* file, RunWideLookups* lookups, uint32_t threads, bool matchContent)
+    : file_(file), runWide_(lookups), parts_(threads), matchContent_(matchContent) {
+  lookups_ = runWide_ != nullptr && runWide_->split(parts_);
   const size_t slots = 3 * static_cast<size_t>(threads) + 3;
   for (size_t i = 0; i < slots; ++i) {
     ring_.push_back(std::make_unique<Block>(i == 0 ? PIECE_BLOCK_SIZE : BLOCK_BYTES));
@@ -187,25 +188,21 @@ void ReadAhead::fillEntry(const Block& block, const Item& item, AttachmentEntry*
 }
 
 void ReadAhead::lookUp(Block& block, uint32_t part) {
-  // A large catalogue is bound by cache misses: the catalogue slots of the attachments
-  // SLOTS_AHEAD places ahead, and then the entries those slots point to, are asked for
-  // while the attachments before them are looked up, so that the misses overlap.
-  constexpr size_t SLOTS_AHEAD = 16;
-  constexpr size_t ENTRIES_AHEAD = 8;
   const std::vector<uint32_t>& indexes = block.byPart[part];
   std::vector<CatalogueResult>& results = block.results[part];  // sized by the parsing
   const size_t count = indexes.size();
-  for (size_t i = 0; i < std::min(count, SLOTS_AHEAD); ++i)
-    sink_.prefetch(block.items[indexes[i]].hash, false);
+  auto hashAt = [&](size_t i, uint64_t* hash) {
+    *hash = block.items[indexes[i]].hash;
+    return true;
+  };
+  const LookAhead hints(runWide_);
+  hints.start(count, hashAt);
   AttachmentEntry entry;
   for (size_t i = 0; i < count; ++i) {
-    if (i + SLOTS_AHEAD < count)
-      sink_.prefetch(block.items[indexes[i + SLOTS_AHEAD]].hash, false);
-    if (i + ENTRIES_AHEAD < count)
-      sink_.prefetch(block.items[indexes[i + ENTRIES_AHEAD]].hash, true);
+    hints.before(i, count, hashAt);
     const Item& item = block.items[indexes[i]];
     fillEntry(block, item, &entry);
-    results[i] = sink_.lookUp(entry, item.hash);
+    results[i] = runWide_->lookUp(entry, item.hash);
   }
 }
 
@@ -291,7 +288,7 @@ void ReadAhead::recordOf(const char* text, size_t length, AheadRecord* record) {
     record->hash = catalogueHash(entry_);
     // The other threads have stopped: the lookups are this thread's alone now.
     record->lookedUp = lookups_;
-    if (lookups_) record->runWide = sink_.lookUp(entry_, record->hash);
+    if (lookups_) record->runWide = runWide_->lookUp(entry_, record->hash);
   }
 }
 

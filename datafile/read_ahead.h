@@ -4,8 +4,9 @@
 // The file is read in blocks cut just after a newline (every newline ends a piece, so
 // the pieces of a block are those of the whole file); without a newline in a block, it
 // is cut at a whole number of 399-byte pieces. Blocks are split into pieces and parsed
-// on any thread. When a sink accepts lookups (Sink::acceptLookups), each attachment's
-// run-wide duplicate lookup is then made on the thread that holds its partition, block
+// on any thread. When the run-wide lookups can be split (RunWideLookups::split), each
+// attachment's run-wide duplicate lookup is then made on the thread that holds its
+// partition, block
 // after block, so each partition sees its attachments in file order and decides what
 // one catalogue would have decided. Any thread reads the next block when a slot is
 // free (one at a time, in file order); the caller's thread takes its share of the work
@@ -27,7 +28,7 @@
 
 #include "datafile/attachment_record.h"
 #include "datafile/piece_reader.h"
-#include "run/sink.h"
+#include "estimate/run_wide_lookups.h"
 
 // One record, valid until the next call of ReadAhead::next.
 struct AheadRecord {
@@ -42,10 +43,10 @@ struct AheadRecord {
 
 class ReadAhead {
  public:
-  // threads >= 2: the caller's thread and threads - 1 more. The sink is asked for
-  // lookups split `threads` ways; lookups are then made on any of the threads. Throws
+  // threads >= 2: the caller's thread and threads - 1 more. The lookups (null: none)
+  // are asked to split `threads` ways; they are then made on any of the threads. Throws
   // (std::bad_alloc, std::system_error) when its buffers or threads cannot be had.
-  ReadAhead(FILE* file, Sink& sink, uint32_t threads, bool matchContent);
+  ReadAhead(FILE* file, RunWideLookups* lookups, uint32_t threads, bool matchContent);
   // Stops the threads (records not yet handed out are dropped) and waits for them.
   ~ReadAhead();
   ReadAhead(const ReadAhead&) = delete;
@@ -75,7 +76,7 @@ class ReadAhead {
   void recordOf(const char* text, size_t length, AheadRecord* record);
 
   FILE* file_;
-  Sink& sink_;
+  RunWideLookups* runWide_;
   const uint32_t parts_;
   const bool matchContent_;
   bool lookups_ = false;

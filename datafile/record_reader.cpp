@@ -11,6 +11,7 @@
 #include "datafile/read_ahead.h"
 #include "datafile/record_fields.h"
 #include "estimate/catalogue.h"
+#include "estimate/look_ahead.h"
 #include "runtime/rt.h"
 
 namespace {
@@ -52,11 +53,12 @@ struct DataFileReader::Pending {
 };
 
 DataFileReader::DataFileReader(Sink& sink, Progress* progress, bool matchContent,
-                               uint32_t threads)
+                               uint32_t threads, RunWideLookups* lookups)
     : sink_(sink),
       progress_(progress),
       matchContent_(matchContent),
       threads_(threads),
+      lookups_(lookups),
       block_(new char[PIECE_BLOCK_SIZE]) {}
 
 void DataFileReader::readDatabase(FieldCursor& fields) {
@@ -153,9 +155,10 @@ bool DataFileReader::readInTurn(FILE* file) {
   PieceReader reader(file, block_.get());
   DataPiece piece;
   // Records are read ahead of the one handled: the catalogue slots of the farthest and
-  // the entries of those halfway are on their way meanwhile.
-  constexpr size_t AHEAD = 12;
-  constexpr size_t ENTRIES_AHEAD = AHEAD / 2;
+  // the entries of the nearer ones are on their way meanwhile.
+  const LookAhead hints(lookups_);
+  constexpr size_t AHEAD = LookAhead::SLOTS_AHEAD;
+  constexpr size_t ENTRIES_AHEAD = LookAhead::ENTRIES_AHEAD;
   Pending ring[AHEAD];
   size_t head = 0;
   size_t queued = 0;
@@ -166,7 +169,7 @@ bool DataFileReader::readInTurn(FILE* file) {
       if (!more) break;
       Pending& taken = ring[(head + queued++) % AHEAD];
       taken.take(piece, matchContent_);
-      if (taken.kind == PieceKind::Attachment) sink_.prefetch(taken.hash, false);
+      if (taken.kind == PieceKind::Attachment) hints.slots(taken.hash);
     }
     if (queued == 0) break;
     if (RtInterruptRequested()) {
@@ -175,7 +178,7 @@ bool DataFileReader::readInTurn(FILE* file) {
     }
     const Pending& nearer = ring[(head + ENTRIES_AHEAD) % AHEAD];
     if (queued > ENTRIES_AHEAD && nearer.kind == PieceKind::Attachment)
-      sink_.prefetch(nearer.hash, true);
+      hints.entries(nearer.hash);
     handle(ring[head].record());
     head = (head + 1) % AHEAD;
     --queued;
@@ -186,7 +189,7 @@ bool DataFileReader::readInTurn(FILE* file) {
 bool DataFileReader::readAhead(FILE* file) {
   std::optional<ReadAhead> ahead;
   try {
-    ahead.emplace(file, sink_, threads_, matchContent_);
+    ahead.emplace(file, lookups_, threads_, matchContent_);
   } catch (const std::exception&) {
     // No memory or no threads for reading ahead: the same reading on this thread.
     return readInTurn(file);

@@ -23,6 +23,7 @@
 #include <memory>
 
 #include "estimate/attachment_entry.h"
+#include "estimate/catalogue_result.h"
 
 class CatalogueIndex;  // defined in catalogue.cpp
 class CatalogueParts;  // defined in catalogue.cpp
@@ -37,9 +38,7 @@ struct AttachmentCatalogue {
   uint32_t size() const;  // distinct entries
 };
 
-// What catalogueInsert found. A first occurrence that could not be stored (memory ran
-// out) is reported as such, so the caller can say the figures are no longer exact.
-enum class CatalogueResult : uint8_t { FirstSeen, Duplicate, NotStored };
+// catalogueInsert says what it found as a CatalogueResult (catalogue_result.h).
 
 // The entry's hash, for readers that insert one entry into several catalogues (computed
 // once) or look ahead.

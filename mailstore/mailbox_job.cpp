@@ -116,6 +116,6 @@ void MailboxJob::tell(Run& run) {
     sinks.abortDatabase(report_.failed ? RT_ERR_OPEN : RT_ERR_NO_MEMORY);
     return;
   }
-  found_.tell(sinks, name);
+  found_.tell(sinks, name, run.lookups);
   sinks.endDatabase(0);
 }

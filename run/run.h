@@ -10,6 +10,8 @@
 #include "run/run_settings.h"
 #include "run/sink.h"
 
+class RunWideLookups;
+
 struct Run {
   RunSettings settings;  // read-only once the options are parsed
   RunFiles files;
@@ -17,6 +19,9 @@ struct Run {
   Progress progress;
   Diagnostics diagnostics{&progress};  // every line the run says on standard error
   SinkList sinks;                      // where the sources send what they find
+  // The run-wide duplicate lookups, for sources that make them ahead or hint the memory
+  // system before them; null when nothing looks for run-wide duplicates.
+  RunWideLookups* lookups = nullptr;
   bool failed = false;
   // Some of the input could not be read (mail of a mail store): the figures are for the
   // rest, and the exit status says so (3) unless the run failed.

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "estimate/attachment_entry.h"
-#include "estimate/catalogue.h"
+#include "estimate/catalogue_result.h"
 
 enum class RunMode : uint8_t { Directory, SingleDatabase, List, Analyzer, MailStore };
 
@@ -52,8 +52,8 @@ struct DatabaseFound {
 struct AttachmentFound {
   const AttachmentEntry& entry;
   uint64_t hash;  // catalogueHash(entry)
-  // The run-wide lookup made for this attachment ahead of its turn (see lookUp), when
-  // the source had one made.
+  // The run-wide lookup made for this attachment ahead of its turn
+  // (RunWideLookups::lookUp), when the source had one made.
   bool lookedUp = false;
   CatalogueResult runWide = CatalogueResult::FirstSeen;
 };
@@ -103,28 +103,9 @@ class Sink {
 
   virtual void endRun(const RunEnd&) {}
 
-  // A hint that an attachment with this hash comes soon (see cataloguePrefetch). While
-  // lookups are made (acceptLookups), the hints for an attachment come from the thread
-  // that looks up its partition, for that partition only.
-  virtual void prefetch(uint64_t /*hash*/, bool /*entries*/) {}
-
-  // Lookups ahead of delivery, for sources that read on several threads. A sink that
-  // keeps the run-wide catalogue may accept to have its run-wide duplicate lookups made
-  // by the source's threads before the attachments are delivered, split into
-  // `partitions` partitions by hash (cataloguePartition): lookUp is then called on
-  // several threads at once, but for each partition from one thread at a time and in
-  // the order of the attachments; it touches nothing but that partition. The
-  // attachment event that follows, in order on the delivering thread, carries the
-  // result. Only one sink of a list takes lookups.
-  virtual bool acceptLookups(uint32_t /*partitions*/) { return false; }
-  virtual CatalogueResult lookUp(const AttachmentEntry& /*entry*/, uint64_t /*hash*/) {
-    return CatalogueResult::FirstSeen;
-  }
-
-  // Whether the sink does anything with attachments and with prefetch hints. A run may
-  // hand on tens of millions of each, so the list passes them only to sinks that do.
+  // Whether the sink does anything with attachments. A run may hand on tens of millions
+  // of them, so the list passes them only to sinks that do.
   virtual bool takesAttachments() const { return true; }
-  virtual bool takesPrefetch() const { return false; }
   // Whether the sink hears attachmentsCounted, and whether it wants databasesExpected
   // even where the source must read ahead to know it (an -i list is counted first).
   virtual bool takesProgress() const { return false; }
@@ -135,7 +116,6 @@ class SinkList final : public Sink {
   void add(Sink* sink) {
     sinks_.push_back(sink);
     if (sink->takesAttachments()) attachmentSinks_.push_back(sink);
-    if (sink->takesPrefetch()) prefetchSinks_.push_back(sink);
     if (sink->takesProgress()) progressSinks_.push_back(sink);
   }
 
@@ -196,29 +176,10 @@ class SinkList final : public Sink {
   void endRun(const RunEnd& e) override {
     for (auto s = sinks_.rbegin(); s != sinks_.rend(); ++s) (*s)->endRun(e);
   }
-  void prefetch(uint64_t hash, bool entries) override {
-    for (Sink* s : prefetchSinks_) s->prefetch(hash, entries);
-  }
-  bool takesPrefetch() const override { return !prefetchSinks_.empty(); }
   bool takesProgress() const override { return !progressSinks_.empty(); }
-  bool acceptLookups(uint32_t partitions) override {
-    lookupSink_ = nullptr;
-    for (Sink* s : attachmentSinks_) {
-      if (s->acceptLookups(partitions)) {
-        lookupSink_ = s;
-        return true;
-      }
-    }
-    return false;
-  }
-  CatalogueResult lookUp(const AttachmentEntry& entry, uint64_t hash) override {
-    return lookupSink_->lookUp(entry, hash);
-  }
 
  private:
   std::vector<Sink*> sinks_;
   std::vector<Sink*> attachmentSinks_;
-  std::vector<Sink*> prefetchSinks_;
   std::vector<Sink*> progressSinks_;
-  Sink* lookupSink_ = nullptr;  // the sink that accepted lookups, if any
 };

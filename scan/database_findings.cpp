@@ -6,6 +6,8 @@
 #include <new>
 #include <type_traits>
 
+#include "estimate/look_ahead.h"
+
 namespace {
 
 // An entry is kept as its bytes before the name, the name with its terminator, and its
@@ -52,29 +54,21 @@ void DatabaseFindings::noteDamaged() {
   }
 }
 
-void DatabaseFindings::tell(Sink& to, const char* path) {
-  // The run-wide catalogue of a large server is bound by cache misses: the sinks are
-  // told of the catalogue places of the attachments some findings ahead (their slots
-  // farther ahead, their entries nearer), which the memory system fetches meanwhile.
-  constexpr size_t SLOTS_AHEAD = 16;
-  constexpr size_t ENTRIES_AHEAD = 8;
-  auto hint = [&](size_t index, bool entries) {
-    if (index < findings_.size() && findings_[index].kind == Kind::Attachment)
-      to.prefetch(findings_[index].hash, entries);
+void DatabaseFindings::tell(Sink& to, const char* path, const RunWideLookups* lookups) {
+  // The run-wide catalogue of a large server is bound by cache misses: its places for
+  // the attachments some findings ahead are asked for meanwhile.
+  const size_t count = findings_.size();
+  auto hashAt = [&](size_t i, uint64_t* hash) {
+    *hash = findings_[i].hash;
+    return findings_[i].kind == Kind::Attachment;
   };
-  const bool hints = to.takesPrefetch();
-  if (hints) {
-    for (size_t i = 0; i < SLOTS_AHEAD; ++i) hint(i, false);
-    for (size_t i = 0; i < ENTRIES_AHEAD; ++i) hint(i, true);
-  }
+  const LookAhead hints(lookups);
+  hints.start(count, hashAt);
   AttachmentEntry entry{};
   char* raw = reinterpret_cast<char*>(&entry);
   for (size_t i = 0; i < findings_.size(); ++i) {
     const Finding& f = findings_[i];
-    if (hints) {
-      hint(i + SLOTS_AHEAD, false);
-      hint(i + ENTRIES_AHEAD, true);
-    }
+    hints.before(i, count, hashAt);
     switch (f.kind) {
       case Kind::Attachment: {
         const char* at = bytes_.data() + f.at;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "estimate/run_wide_lookups.h"
 #include "run/sink.h"
 
 class DatabaseFindings final : public Sink {
@@ -23,8 +24,9 @@ class DatabaseFindings final : public Sink {
 
   // True when a finding could not be kept for want of memory.
   bool lost() const { return lost_; }
-  // Tells everything held to `to`, in the order found, and forgets it.
-  void tell(Sink& to, const char* path);
+  // Tells everything held to `to`, in the order found, and forgets it; the run-wide
+  // lookups (null: none) are hinted ahead of each attachment's turn.
+  void tell(Sink& to, const char* path, const RunWideLookups* lookups);
   void clear();
   // Gives back storage beyond a modest size (findings held for a window of databases
   // should not each keep what the largest of them needed).

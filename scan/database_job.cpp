@@ -61,7 +61,7 @@ void DatabaseJob::tell(Run& run) {
         sinks.abortDatabase(searchStatus_);
         return;
       }
-      if (examined_) found_.tell(sinks, path);
+      if (examined_) found_.tell(sinks, path, run.lookups);
       sinks.endDatabase(sizeStatus_);
       return;
   }

@@ -63,14 +63,9 @@ void CountingSink::attachment(const AttachmentFound& e) {
     return;
   }
   // Run-wide first: duplicates across every database, and the buckets.
-  CatalogueResult run;
-  if (e.lookedUp) {
-    run = countLookedUp(totals_.all, e.entry, e.runWide, &buckets_);
-    if (e.runWide == CatalogueResult::FirstSeen)
-      catalogueConfirmFirstSeen(totals_.all.catalogue, e.hash);
-  } else {
-    run = countAttachment(totals_.all, e.entry, e.hash, &buckets_);
-  }
+  const CatalogueResult run = countLookedUp(
+      totals_.all, e.entry, runWide_.answer(e.entry, e.hash, e.lookedUp ? &e.runWide : nullptr),
+      &buckets_);
   CatalogueResult own = countAttachment(database_, e.entry, e.hash, nullptr);
   // The database's share of the run-wide saving: the same answer, whichever thread
   // made the lookup.
@@ -106,19 +101,6 @@ void CountingSink::unreadableDatabaseRecord() { ++totals_.consideredDatabases; }
 void CountingSink::footer(uint32_t errorCount) { totals_.dataFileErrors += errorCount; }
 
 void CountingSink::endRun(const RunEnd&) { catalogueRelease(totals_.all.catalogue); }
-
-bool CountingSink::acceptLookups(uint32_t partitions) {
-  return lookForDuplicates_ &&
-         catalogueSplit(totals_.all.catalogue, partitions, runWideWalked_);
-}
-
-CatalogueResult CountingSink::lookUp(const AttachmentEntry& entry, uint64_t hash) {
-  return catalogueInsertInPartition(totals_.all.catalogue, entry, hash);
-}
-
-void CountingSink::prefetch(uint64_t hash, bool entries) {
-  if (lookForDuplicates_) cataloguePrefetch(totals_.all.catalogue, hash, entries);
-}
 
 RunFigures BuildFigures(const CountingSink& counts, RunMode mode) {
   const DatabaseEstimate& record =

@@ -11,6 +11,7 @@
 // database begun (a data file's damaged records) count into the reset, unnamed record.
 #pragma once
 
+#include "estimate/catalogue_lookups.h"
 #include "estimate/records.h"
 #include "report/run_figures.h"
 #include "run/sink.h"
@@ -27,7 +28,9 @@ class CountingSink final : public Sink {
   const SizeBucketTable& buckets() const { return buckets_; }
   // Whether anything will walk the run-wide catalogue (a listing, the figures); when
   // not, a catalogue split for lookups keeps no order of its entries. Default true.
-  void setRunWideWalked(bool walked) { runWideWalked_ = walked; }
+  void setRunWideWalked(bool walked) { runWide_.setWalked(walked); }
+  // The run-wide lookups for the sources; null when duplicates are not looked for.
+  RunWideLookups* lookups() { return lookForDuplicates_ ? &runWide_ : nullptr; }
   // True when memory for the catalogues ran out: duplicates may have been missed.
   bool catalogueIncomplete() const { return catalogueIncomplete_; }
   // Attachments counted without a content digest: under content matching they keep the
@@ -48,10 +51,6 @@ class CountingSink final : public Sink {
   void unreadableDatabaseRecord() override;
   void footer(uint32_t errorCount) override;
   void endRun(const RunEnd& e) override;
-  void prefetch(uint64_t hash, bool entries) override;
-  bool takesPrefetch() const override { return lookForDuplicates_; }
-  bool acceptLookups(uint32_t partitions) override;
-  CatalogueResult lookUp(const AttachmentEntry& entry, uint64_t hash) override;
 
  private:
   void finishDatabase();
@@ -60,12 +59,12 @@ class CountingSink final : public Sink {
   bool lookForDuplicates_;
   bool singleDatabase_ = false;
   bool catalogueIncomplete_ = false;
-  bool runWideWalked_ = true;
   uint64_t withoutDigest_ = 0;
   uint64_t withDigest_ = 0;
   DatabaseEstimate database_{};
   RunTotals totals_{};
   SizeBucketTable buckets_{};
+  CatalogueLookups runWide_{totals_.all.catalogue};
 };
 
 // The run's figures from the counting sink's records: the summarised record is the one

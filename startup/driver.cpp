@@ -251,6 +251,7 @@ uint32_t RunEstimator(Run& run, int argc, char** argv) {
   ProgressSink progress(run.progress);
   if (mode != Mode::Analyzer) run.sinks.add(&progress);
   run.sinks.add(&counting);
+  run.lookups = counting.lookups();
   if (writer) {
     dataFile.emplace(*writer, counting.totals(), mode != Mode::Analyzer,
                      run.settings.matchContent);

@@ -33,7 +33,7 @@ std::vector<Row> countRun(bool lookupsAhead) {
   CountingSink counts(true);
   counts.runStart(RunStart{RunMode::Directory, "srv", "srv"});
   if (lookupsAhead) {
-    EXPECT_TRUE(counts.acceptLookups(2));
+    EXPECT_TRUE(counts.lookups()->split(2));
   }
   const std::vector<std::vector<AttachmentEntry>> databases = {
       {attachment("a.pdf", 5000), attachment("a.pdf", 5000), attachment("b.txt", 700)},
@@ -44,7 +44,7 @@ std::vector<Row> countRun(bool lookupsAhead) {
   if (lookupsAhead) {
     for (size_t d = 0; d < databases.size(); ++d)
       for (const AttachmentEntry& e : databases[d])
-        found[d].push_back(counts.lookUp(e, catalogueHash(e)));
+        found[d].push_back(counts.lookups()->lookUp(e, catalogueHash(e)));
   }
   std::vector<Row> rows;
   for (size_t d = 0; d < databases.size(); ++d) {

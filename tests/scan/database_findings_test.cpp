@@ -56,16 +56,16 @@ TEST(DatabaseFindings, TellsEverythingAsFoundAndThenNothing) {
     }
   }
   EXPECT_FALSE(findings.lost());
-  findings.tell(later, "db.zdx");
+  findings.tell(later, "db.zdx", nullptr);
   EXPECT_EQ(later.lines, direct.lines);
 
   Recorder after;
-  findings.tell(after, "db.zdx");
+  findings.tell(after, "db.zdx", nullptr);
   EXPECT_TRUE(after.lines.empty());
 
   findings.noteDamaged();
   findings.clear();
-  findings.tell(after, "db.zdx");
+  findings.tell(after, "db.zdx", nullptr);
   EXPECT_TRUE(after.lines.empty());
 }
 
