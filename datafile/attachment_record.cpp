@@ -18,8 +18,8 @@ int hexValue(char c) {
 bool parseDigest(std::string_view field, uint8_t* digest) {
   while (!field.empty() && (field.back() == '\n' || field.back() == '\r'))
     field.remove_suffix(1);
-  if (field.size() != 64) return false;
-  for (size_t i = 0; i < 32; ++i) {
+  if (field.size() != 2 * DIGEST_BYTES) return false;
+  for (size_t i = 0; i < DIGEST_BYTES; ++i) {
     const int high = hexValue(field[2 * i]);
     const int low = hexValue(field[2 * i + 1]);
     if (high < 0 || low < 0) return false;

@@ -10,6 +10,7 @@
 #include "common/limits.h"
 #include "datafile/piece_reader.h"
 #include "estimate/catalogue.h"
+#include "estimate/entry_codec.h"
 #include "estimate/look_ahead.h"
 
 namespace {
@@ -39,15 +40,10 @@ std::string_view nextPiece(const char* text, size_t length, size_t* at) {
 // are copied into an entry only when one is needed.
 struct ReadAhead::Item {
   uint64_t hash;
-  uint32_t key;
-  uint32_t fileSize;
-  uint32_t storedSize;
-  uint32_t nameLength;
-  uint32_t at;      // Attachment: where its name starts; otherwise the piece
-  uint16_t length;  // Attachment: name bytes kept (at most 255); otherwise the piece's
-  uint16_t compressionType;
+  PackedEntry fields;  // Attachment: its fields (its name and digest stay apart)
+  uint32_t at;         // Attachment: where its name starts; otherwise the piece
+  uint16_t length;     // Other: the piece's bytes
   PieceKind kind;
-  bool hasDigest;
 };
 
 struct ReadAhead::Block {
@@ -60,8 +56,8 @@ struct ReadAhead::Block {
   std::unique_ptr<char[]> text;
   size_t length = 0;
   std::vector<Item> items;
-  std::vector<std::array<uint8_t, 32>> digests;  // by item, when matching by content
-  std::vector<std::vector<uint32_t>> byPart;     // the attachments of each partition
+  std::vector<std::array<uint8_t, DIGEST_BYTES>> digests;  // by item, when by content
+  std::vector<std::vector<uint32_t>> byPart;               // the attachments of each partition
   // Their lookups' results, apart from the records: threads looking up different
   // partitions of one block then never write to the same cache line.
   std::vector<std::vector<CatalogueResult>> results;
@@ -143,14 +139,9 @@ bool ReadAhead::parse(Block& block) try {
     item.kind = ParsePiece(begin, length, matchContent_, &entry, &name);
     if (item.kind == PieceKind::Attachment) {
       item.hash = catalogueHash(entry);
-      item.key = entry.key;
-      item.fileSize = entry.fileSize;
-      item.storedSize = entry.storedSize;
-      item.nameLength = entry.nameLength;
-      item.compressionType = entry.compressionType;
+      item.fields =
+          packEntryFields(entry, static_cast<uint32_t>(std::min(name.size(), TEXT_MAX)));
       item.at = static_cast<uint32_t>(name.data() - text);
-      item.length = static_cast<uint16_t>(std::min(name.size(), TEXT_MAX));  // as kept
-      item.hasDigest = entry.hasDigest;
       if (lookups_)
         block.byPart[cataloguePartition(item.hash, parts_)].push_back(
             static_cast<uint32_t>(block.items.size()));
@@ -160,7 +151,8 @@ bool ReadAhead::parse(Block& block) try {
     }
     if (matchContent_) {
       block.digests.emplace_back();
-      if (item.hasDigest) memcpy(block.digests.back().data(), entry.digest, 32);
+      if (entry.hasDigest && item.kind == PieceKind::Attachment)
+        memcpy(block.digests.back().data(), entry.digest, DIGEST_BYTES);
     }
     block.items.push_back(item);
   }
@@ -172,18 +164,12 @@ bool ReadAhead::parse(Block& block) try {
 }
 
 void ReadAhead::fillEntry(const Block& block, const Item& item, AttachmentEntry* entry) const {
-  entry->key = item.key;
-  memcpy(entry->name, block.text.get() + item.at, item.length);
-  entry->name[item.length] = '\0';
-  entry->nameLength = item.nameLength;
-  entry->fileSize = item.fileSize;
-  entry->storedSize = item.storedSize;
-  entry->compressionType = item.compressionType;
-  entry->refCount = 0;
-  entry->hasDigest = item.hasDigest;
-  if (item.hasDigest) {
+  unpackEntryFields(item.fields, entry);
+  memcpy(entry->name, block.text.get() + item.at, item.fields.nameBytes);
+  entry->name[item.fields.nameBytes] = '\0';
+  if (entry->hasDigest) {
     const size_t index = static_cast<size_t>(&item - block.items.data());
-    memcpy(entry->digest, block.digests[index].data(), 32);
+    memcpy(entry->digest, block.digests[index].data(), DIGEST_BYTES);
   }
 }
 

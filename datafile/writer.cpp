@@ -39,12 +39,12 @@ void DataFileWriter::WriteAttachmentRecord(const AttachmentEntry& entry) {
     // Matching by content: the digest travels as an eighth field (readers that do not
     // know it read the first seven).
     static constexpr char kHex[] = "0123456789abcdef";
-    char hex[65];
-    for (int i = 0; i < 32; ++i) {
+    char hex[2 * DIGEST_BYTES + 1];
+    for (uint32_t i = 0; i < DIGEST_BYTES; ++i) {
       hex[2 * i] = kHex[entry.digest[i] >> 4];
       hex[2 * i + 1] = kHex[entry.digest[i] & 15];
     }
-    hex[64] = '\0';
+    hex[2 * DIGEST_BYTES] = '\0';
     line.text(hex);
   }
   if (!emit(line, file_)) failed_ = true;

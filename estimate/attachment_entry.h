@@ -7,6 +7,8 @@
 #include "common/limits.h"
 
 constexpr uint32_t NAME_CAPACITY = TEXT_CAPACITY;  // names and paths keep at most 255 bytes
+// A content digest is a SHA-256: 32 bytes.
+constexpr uint32_t DIGEST_BYTES = 32;
 
 struct AttachmentEntry {
   uint32_t key;              // nameLength + fileSize, 32-bit wrapping
@@ -19,5 +21,5 @@ struct AttachmentEntry {
   // Matching by content: the SHA-256 of the attachment's bytes, when known. An entry
   // with a digest is the same as another exactly when their digests are equal.
   bool hasDigest;
-  uint8_t digest[32];
+  uint8_t digest[DIGEST_BYTES];
 };

@@ -15,10 +15,11 @@
 #include <new>
 #include <vector>
 
+#include "estimate/entry_codec.h"
+
 namespace {
 
 constexpr uint32_t NO_ENTRY = 0xFFFFFFFFu;
-constexpr uint32_t MAX_NAME = NAME_CAPACITY - 1;
 
 // Records live in chunks of 1 MB and are 4-byte aligned, so a 32-bit reference holds
 // the chunk number (14 bits) and the offset in 4-byte units (18 bits).
@@ -42,34 +43,9 @@ struct Slot {
   uint32_t hash;
 };
 
-// One distinct attachment; its nameBytes name bytes follow at once.
-struct Record {
-  uint32_t key;
-  uint32_t fileSize;
-  uint32_t storedSize;
-  uint32_t nameLength;  // as declared, not the stored byte count
-  uint32_t refCount;
-  uint16_t compressionType;
-  uint8_t nameBytes;  // bytes of the name held (at most 255)
-  uint8_t flags;      // HAS_DIGEST: the 32 digest bytes come before the name
-};
-static_assert(sizeof(Record) == 24);
-
-constexpr uint8_t HAS_DIGEST = 1;
-constexpr uint32_t DIGEST_BYTES = 32;
-
-uint32_t recordBytes(uint32_t nameBytes, bool hasDigest) {
-  return (static_cast<uint32_t>(sizeof(Record)) + (hasDigest ? DIGEST_BYTES : 0) + nameBytes +
-          3u) &
-         ~3u;
-}
-
-// Bytes of the terminated name, never reading past its array.
-uint32_t storedNameLength(const AttachmentEntry& entry) {
-  const void* end = memchr(entry.name, '\0', MAX_NAME);
-  return end == nullptr ? MAX_NAME
-                        : static_cast<uint32_t>(static_cast<const char*>(end) - entry.name);
-}
+// One distinct attachment, packed (entry_codec.h): its fields, its digest when it has
+// one, then its name's bytes.
+using Record = PackedEntry;
 
 // Asks for the cache line of `address`. GCC counts a prefetch as no effect at all, finds
 // a function made of nothing else free of effects and drops its calls; the empty
@@ -157,12 +133,13 @@ class CatalogueIndex {
       if (slot.hash != tag) continue;
       Record& r = at(slot.ref);
       if (probe.hasDigest) {
-        if ((r.flags & HAS_DIGEST) && memcmp(digestOf(r), probe.digest, DIGEST_BYTES) == 0)
+        if ((r.flags & PACKED_HAS_DIGEST) &&
+            memcmp(packedDigest(r), probe.digest, DIGEST_BYTES) == 0)
           return &r;
-      } else if (!(r.flags & HAS_DIGEST) && r.key == probe.key &&
+      } else if (!(r.flags & PACKED_HAS_DIGEST) && r.key == probe.key &&
                  r.storedSize == probe.storedSize && r.fileSize == probe.fileSize &&
                  r.nameLength == probe.nameLength && r.nameBytes == nameBytes &&
-                 memcmp(nameOf(r), probe.name, nameBytes) == 0) {
+                 memcmp(packedName(r), probe.name, nameBytes) == 0) {
         return &r;
       }
     }
@@ -191,22 +168,13 @@ class CatalogueIndex {
   // added then, and the index stays as it was).
   bool add(const AttachmentEntry& source, uint32_t nameBytes, uint64_t hash) {
     if (count_ >= NO_ENTRY - 1) return false;
-    const uint32_t bytes = recordBytes(nameBytes, source.hasDigest);
+    const uint32_t bytes = packedEntryBytes(nameBytes, source.hasDigest);
     if (!reserveSlots() || !reserveRecord(bytes)) return false;
 
     const uint32_t chunk = chunkCount_ - 1;
     const uint32_t offset = chunkUsed_[chunk];
-    Record& r = *reinterpret_cast<Record*>(chunks_[chunk] + offset);
-    r.key = source.key;
-    r.fileSize = source.fileSize;
-    r.storedSize = source.storedSize;
-    r.nameLength = source.nameLength;
-    r.refCount = 1;
-    r.compressionType = source.compressionType;
-    r.nameBytes = static_cast<uint8_t>(nameBytes);
-    r.flags = source.hasDigest ? HAS_DIGEST : 0;
-    if (source.hasDigest) memcpy(chunks_[chunk] + offset + sizeof(Record), source.digest, 32);
-    memcpy(const_cast<char*>(nameOf(r)), source.name, nameBytes);
+    packEntry(source, nameBytes, chunks_[chunk] + offset);
+    reinterpret_cast<Record*>(chunks_[chunk] + offset)->refCount = 1;
     chunkUsed_[chunk] = offset + bytes;
 
     placeInSlots(
@@ -220,13 +188,6 @@ class CatalogueIndex {
         chunks_[ref >> OFFSET_BITS] + ((ref & ((1u << OFFSET_BITS) - 1)) << UNIT_SHIFT);
     return *reinterpret_cast<Record*>(base);
   }
-  static const uint8_t* digestOf(const Record& r) {
-    return reinterpret_cast<const uint8_t*>(&r) + sizeof(Record);
-  }
-  static const char* nameOf(const Record& r) {
-    return reinterpret_cast<const char*>(&r) + sizeof(Record) +
-           ((r.flags & HAS_DIGEST) ? DIGEST_BYTES : 0);
-  }
 
   // Calls visit(ref) for every record, in insertion order.
   template <typename Visit>
@@ -235,7 +196,7 @@ class CatalogueIndex {
       for (uint32_t offset = 0; offset < chunkUsed_[c];) {
         const uint32_t ref = (c << OFFSET_BITS) | (offset >> UNIT_SHIFT);
         const Record& r = at(ref);
-        offset += recordBytes(r.nameBytes, (r.flags & HAS_DIGEST) != 0);
+        offset += packedEntryBytes(r);
         visit(ref);
       }
     }
@@ -354,7 +315,7 @@ class CatalogueParts {
 namespace {
 
 CatalogueResult insertInto(CatalogueIndex& index, const AttachmentEntry& entry, uint64_t hash) {
-  const uint32_t nameBytes = storedNameLength(entry);
+  const uint32_t nameBytes = entryNameBytes(entry);
   if (Record* match = index.find(entry, nameBytes, hash)) {
     match->refCount += 1;
     return CatalogueResult::Duplicate;
@@ -410,7 +371,7 @@ uint32_t AttachmentCatalogue::size() const {
 uint64_t catalogueHash(const AttachmentEntry& entry) {
   if (entry.hasDigest) return hashOfDigest(entry.digest);
   return hashOf(entry.key, entry.fileSize, entry.storedSize, entry.nameLength, entry.name,
-                storedNameLength(entry));
+                entryNameBytes(entry));
 }
 
 bool catalogueSplit(AttachmentCatalogue& catalogue, uint32_t partitions, bool keepOrder) {
@@ -476,16 +437,7 @@ void catalogueWalk(const AttachmentCatalogue& catalogue, uint32_t mode,
 
   AttachmentEntry view;
   auto show = [&](const Record& r) {
-    view.key = r.key;
-    memcpy(view.name, CatalogueIndex::nameOf(r), r.nameBytes);
-    view.name[r.nameBytes] = '\0';
-    view.nameLength = r.nameLength;
-    view.fileSize = r.fileSize;
-    view.storedSize = r.storedSize;
-    view.compressionType = r.compressionType;
-    view.refCount = r.refCount;
-    view.hasDigest = (r.flags & HAS_DIGEST) != 0;
-    if (view.hasDigest) memcpy(view.digest, CatalogueIndex::digestOf(r), 32);
+    unpackEntry(&r, &view);
     visit(view);
   };
   if (order != nullptr) {

@@ -1,34 +1,20 @@
 // DatabaseFindings: the findings of one database's search, held until it completed.
 #include "scan/database_findings.h"
 
-#include <cstddef>
 #include <cstring>
 #include <new>
-#include <type_traits>
 
+#include "estimate/entry_codec.h"
 #include "estimate/look_ahead.h"
-
-namespace {
-
-// An entry is kept as its bytes before the name, the name with its terminator, and its
-// bytes after the name, so that whatever fields it has come back as they were.
-static_assert(std::is_trivially_copyable_v<AttachmentEntry>);
-constexpr size_t kNameAt = offsetof(AttachmentEntry, name);
-constexpr size_t kAfterName = kNameAt + sizeof(AttachmentEntry::name);
-constexpr size_t kTail = sizeof(AttachmentEntry) - kAfterName;
-
-}  // namespace
 
 void DatabaseFindings::attachment(const AttachmentFound& e) {
   if (lost_) return;
   try {
-    const char* raw = reinterpret_cast<const char*>(&e.entry);
-    size_t nameBytes = strnlen(e.entry.name, NAME_CAPACITY - 1);
-    findings_.push_back(Finding{Kind::Attachment, 0, e.hash, bytes_.size()});
-    bytes_.append(raw, kNameAt);
-    bytes_.append(e.entry.name, nameBytes);
-    bytes_.push_back('\0');
-    bytes_.append(raw + kAfterName, kTail);
+    const uint32_t nameBytes = entryNameBytes(e.entry);
+    const size_t at = bytes_.size();
+    findings_.push_back(Finding{Kind::Attachment, 0, e.hash, at});
+    bytes_.resize(at + packedEntryBytes(nameBytes, e.entry.hasDigest));
+    packEntry(e.entry, nameBytes, bytes_.data() + at);
   } catch (const std::bad_alloc&) {
     lost_ = true;
   }
@@ -65,18 +51,12 @@ void DatabaseFindings::tell(Sink& to, const char* path, const RunWideLookups* lo
   const LookAhead hints(lookups);
   hints.start(count, hashAt);
   AttachmentEntry entry{};
-  char* raw = reinterpret_cast<char*>(&entry);
   for (size_t i = 0; i < findings_.size(); ++i) {
     const Finding& f = findings_[i];
     hints.before(i, count, hashAt);
     switch (f.kind) {
       case Kind::Attachment: {
-        const char* at = bytes_.data() + f.at;
-        std::memcpy(raw, at, kNameAt);
-        std::memset(entry.name, 0, sizeof entry.name);
-        size_t nameBytes = std::strlen(at + kNameAt);
-        std::memcpy(entry.name, at + kNameAt, nameBytes + 1);
-        std::memcpy(raw + kAfterName, at + kNameAt + nameBytes + 1, kTail);
+        unpackEntry(bytes_.data() + f.at, &entry);
         to.attachment(AttachmentFound{entry, f.hash});
         break;
       }

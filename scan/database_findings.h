@@ -41,6 +41,6 @@ class DatabaseFindings final : public Sink {
     size_t at;        // Attachment, Failed: where its bytes start in bytes_
   };
   std::vector<Finding> findings_;
-  std::string bytes_;  // attachments: the entry without the unused tail of its name
+  std::string bytes_;  // attachments: the entry packed (entry_codec.h)
   bool lost_ = false;
 };

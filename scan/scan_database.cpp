@@ -2,8 +2,11 @@
 // for every $FILE attachment of the matching notes.
 #include "scan/scan_database.h"
 
+#include <algorithm>
+
 #include "common/zdx_layout.h"
 #include "estimate/catalogue.h"
+#include "estimate/entry_codec.h"
 
 namespace {
 
@@ -21,18 +24,9 @@ void foundAttachment(DatabaseScan& scan, const unsigned char* value, uint32_t le
   RtCanonicalRead(&cursor, RT_STRUCT_FILE_DESCRIPTOR, &descriptor, 1);
 
   AttachmentEntry entry{};
-  // The name follows the descriptor; never read past the value, and keep at most
-  // 255 bytes (names are compared and written in that form everywhere).
-  uint32_t available = length - static_cast<uint32_t>(ZDX_ATTACHMENT_HEADER_SIZE);
-  uint32_t copy = descriptor.nameLength;
-  if (copy > available) copy = available;
-  if (copy > NAME_CAPACITY - 1) copy = NAME_CAPACITY - 1;
-  uint32_t n = 0;
-  while (n < copy && cursor[n] != '\0') {
-    entry.name[n] = cursor[n];
-    ++n;
-  }
-  entry.name[n] = '\0';
+  // The name follows the descriptor; never read past the value.
+  const uint32_t available = length - static_cast<uint32_t>(ZDX_ATTACHMENT_HEADER_SIZE);
+  setEntryName(&entry, cursor, std::min<uint32_t>(descriptor.nameLength, available));
 
   uint32_t storedSize = 0;
   RtStatus status = RtObjectSize(scan.database, descriptor.objectId, descriptor.objectType,
@@ -44,12 +38,8 @@ void foundAttachment(DatabaseScan& scan, const unsigned char* value, uint32_t le
   }
   scan.turn.counted(1);
 
-  entry.nameLength = descriptor.nameLength;
-  entry.fileSize = descriptor.fileSize;
-  entry.key = entry.nameLength + entry.fileSize;
-  entry.storedSize = storedSize;
-  entry.compressionType = descriptor.compressionType;
-  entry.refCount = 0;
+  setEntrySizes(&entry, descriptor.nameLength, descriptor.fileSize, storedSize,
+                descriptor.compressionType);
   if (scan.readDigests) {
     bool known = false;
     status = RtObjectDigest(scan.database, descriptor.objectId, descriptor.compressionType,

@@ -15,6 +15,7 @@
 #include "run/run.h"
 #include "sinks/counting_sink.h"
 #include "sinks/report_sink.h"
+#include "tests/support/entry_builder.h"
 #include "tests/support/temp_dir.h"
 
 // Keeps what the header events of a reading said.
@@ -100,14 +101,7 @@ class DataFileTest : public ::testing::Test {
 
   static AttachmentEntry attachment(const char* name, uint32_t fileSize, uint32_t storedSize,
                                     uint16_t compression) {
-    AttachmentEntry entry{};
-    snprintf(entry.name, sizeof entry.name, "%s", name);
-    entry.nameLength = static_cast<uint32_t>(strlen(entry.name));
-    entry.fileSize = fileSize;
-    entry.key = entry.nameLength + fileSize;
-    entry.storedSize = storedSize;
-    entry.compressionType = compression;
-    return entry;
+    return TestEntry(name, fileSize, storedSize, compression);
   }
 
   TempDir dir_;

@@ -7,18 +7,13 @@
 #include <vector>
 
 #include "estimate/records.h"
+#include "tests/support/entry_builder.h"
 #include "tests/support/estimate_state.h"
 
 namespace {
 
 AttachmentEntry attachment(const char* name, uint32_t fileSize, uint32_t storedSize) {
-  AttachmentEntry e{};
-  snprintf(e.name, sizeof e.name, "%s", name);
-  e.nameLength = static_cast<uint32_t>(strlen(name));
-  e.fileSize = fileSize;
-  e.storedSize = storedSize;
-  e.key = e.nameLength + e.fileSize;
-  return e;
+  return TestEntry(name, fileSize, storedSize);
 }
 
 struct Listed {

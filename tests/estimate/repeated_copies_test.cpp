@@ -8,17 +8,12 @@
 
 #include "estimate/catalogue.h"
 #include "sinks/counting_sink.h"
+#include "tests/support/entry_builder.h"
 
 namespace {
 
 AttachmentEntry attachment(const char* name, uint32_t storedSize) {
-  AttachmentEntry e{};
-  snprintf(e.name, sizeof e.name, "%s", name);
-  e.nameLength = static_cast<uint32_t>(strlen(name));
-  e.fileSize = storedSize + 7;
-  e.storedSize = storedSize;
-  e.key = e.nameLength + e.fileSize;
-  return e;
+  return TestEntry(name, storedSize + 7, storedSize);
 }
 
 struct Row {

@@ -5,20 +5,13 @@
 #include <string>
 
 #include "tests/report/report_capture.h"
+#include "tests/support/entry_builder.h"
 
 namespace {
 
 AttachmentEntry entry(const char* name, uint32_t fileSize, uint32_t storedSize,
                       uint16_t compression, uint32_t refCount) {
-  AttachmentEntry e{};
-  snprintf(e.name, sizeof e.name, "%s", name);
-  e.nameLength = static_cast<uint32_t>(strlen(name));
-  e.fileSize = fileSize;
-  e.storedSize = storedSize;
-  e.compressionType = compression;
-  e.refCount = refCount;
-  e.key = e.nameLength + fileSize;
-  return e;
+  return TestEntry(name, fileSize, storedSize, compression, refCount);
 }
 
 std::string heading(const std::string& name) {

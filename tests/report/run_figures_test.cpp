@@ -8,17 +8,12 @@
 #include "report/histogram.h"
 #include "report/summary.h"
 #include "tests/report/report_capture.h"
+#include "tests/support/entry_builder.h"
 
 namespace {
 
 AttachmentEntry attachment(const char* name, uint32_t storedSize) {
-  AttachmentEntry e{};
-  snprintf(e.name, sizeof e.name, "%s", name);
-  e.nameLength = static_cast<uint32_t>(strlen(name));
-  e.fileSize = storedSize + 100;
-  e.storedSize = storedSize;
-  e.key = e.nameLength + e.fileSize;
-  return e;
+  return TestEntry(name, storedSize + 100, storedSize);
 }
 
 class RunFiguresTest : public ReportTest {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "estimate/catalogue.h"
+#include "tests/support/entry_builder.h"
 
 namespace {
 
@@ -30,15 +31,10 @@ struct Recorder final : Sink {
   std::vector<std::string> lines;
 };
 
+// Every field differs from entry to entry, the declared name length from the name's.
 AttachmentEntry entryNamed(const std::string& name, uint32_t n) {
-  AttachmentEntry e{};
-  std::memcpy(e.name, name.data(), name.size());
-  e.nameLength = static_cast<uint32_t>(name.size()) + n;
-  e.fileSize = 1000 * n;
-  e.key = e.nameLength + e.fileSize;
-  e.storedSize = 700 * n + 1;
-  e.compressionType = static_cast<uint16_t>(n % 5);
-  e.refCount = n;
+  AttachmentEntry e = TestEntry(name, 1000 * n, 700 * n + 1, static_cast<uint16_t>(n % 5), n);
+  setEntrySizes(&e, e.nameLength + n, e.fileSize, e.storedSize, e.compressionType);
   return e;
 }
 

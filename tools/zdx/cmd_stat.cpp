@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "estimate/catalogue.h"
+#include "estimate/entry_codec.h"
 #include "tools/zdx/cli_args.h"
 #include "tools/zdx/commands.h"
 #include "tools/zdx/database_listing.h"
@@ -43,21 +44,12 @@ struct Totals {
   uint32_t unreadableObjects = 0;
 };
 
-// The entry the estimator's scan makes of an attachment: the name up to its first NUL
-// and at most 255 bytes, the declared name length, the key of length plus file size.
+// The entry the estimator's scan makes of an attachment (entry_codec.h).
 AttachmentEntry EstimatorEntry(const ListedItem& item) {
   AttachmentEntry entry{};
-  size_t n = 0;
-  while (n < item.name.size() && n < TEXT_MAX && item.name[n] != '\0') {
-    entry.name[n] = item.name[n];
-    ++n;
-  }
-  entry.name[n] = '\0';
-  entry.nameLength = static_cast<uint32_t>(item.name.size());
-  entry.fileSize = item.fileSize;
-  entry.key = entry.nameLength + entry.fileSize;
-  entry.storedSize = item.storedSize;
-  entry.compressionType = item.compression;
+  setEntryName(&entry, item.name.data(), item.name.size());
+  setEntrySizes(&entry, static_cast<uint32_t>(item.name.size()), item.fileSize, item.storedSize,
+                item.compression);
   return entry;
 }
 
