@@ -165,7 +165,7 @@ bool ReadAhead::parse(Block& block) try {
 
 void ReadAhead::fillEntry(const Block& block, const Item& item, AttachmentEntry* entry) const {
   unpackEntryFields(item.fields, entry);
-  memcpy(entry->name, block.text.get() + item.at, item.fields.nameBytes);
+  copyNameBytes(entry->name, block.text.get() + item.at, item.fields.nameBytes);
   entry->name[item.fields.nameBytes] = '\0';
   if (entry->hasDigest) {
     const size_t index = static_cast<size_t>(&item - block.items.data());

@@ -5,6 +5,7 @@
 // there is one, then the name's bytes without the unused rest of its array.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -89,6 +90,14 @@ inline void unpackEntryFields(const PackedEntry& packed, AttachmentEntry* entry)
   entry->hasDigest = (packed.flags & PACKED_HAS_DIGEST) != 0;
 }
 
+// Copies a name's bytes. Knowing a copy is at most 255 bytes, GCC expands it inline as a
+// string instruction that is slow to start for the few bytes of a name (a tenth of a
+// merge's time); the empty statement hides the bound, so the library's copy is called.
+inline void copyNameBytes(char* to, const char* from, uint32_t bytes) {
+  asm("" : "+r"(bytes));
+  memcpy(to, from, bytes);
+}
+
 // Where a packed entry's digest and name lie, behind its fixed fields.
 inline const uint8_t* packedDigest(const PackedEntry& packed) {
   return reinterpret_cast<const uint8_t*>(&packed) + sizeof(PackedEntry);
@@ -103,17 +112,27 @@ inline const char* packedName(const PackedEntry& packed) {
 inline uint32_t packEntry(const AttachmentEntry& entry, uint32_t nameBytes, void* out) {
   const PackedEntry fields = packEntryFields(entry, nameBytes);
   char* at = static_cast<char*>(out);
-  memcpy(at, &fields, sizeof fields);
+  // Field by field: the whole from a temporary would be read back across its smaller
+  // parts' stores, which stalls.
+  auto put = [at](size_t offset, const auto& value) {
+    memcpy(at + offset, &value, sizeof value);
+  };
+  put(offsetof(PackedEntry, key), fields.key);
+  put(offsetof(PackedEntry, fileSize), fields.fileSize);
+  put(offsetof(PackedEntry, storedSize), fields.storedSize);
+  put(offsetof(PackedEntry, nameLength), fields.nameLength);
+  put(offsetof(PackedEntry, refCount), fields.refCount);
+  put(offsetof(PackedEntry, compressionType), fields.compressionType);
+  put(offsetof(PackedEntry, nameBytes), fields.nameBytes);
+  put(offsetof(PackedEntry, flags), fields.flags);
   at += sizeof fields;
   if (entry.hasDigest) {
     memcpy(at, entry.digest, DIGEST_BYTES);
     at += DIGEST_BYTES;
   }
-  memcpy(at, entry.name, nameBytes);
-  at += nameBytes;
-  const uint32_t bytes = packedEntryBytes(nameBytes, entry.hasDigest);
-  memset(at, 0, bytes - static_cast<uint32_t>(at - static_cast<char*>(out)));
-  return bytes;
+  copyNameBytes(at, entry.name, nameBytes);
+  // The bytes that round it up to 4 are never read.
+  return packedEntryBytes(nameBytes, entry.hasDigest);
 }
 
 // Reads a packed entry (any alignment) back into `entry`, its name terminated; returns
@@ -127,7 +146,7 @@ inline uint32_t unpackEntry(const void* in, AttachmentEntry* entry) {
     memcpy(entry->digest, at, DIGEST_BYTES);
     at += DIGEST_BYTES;
   }
-  memcpy(entry->name, at, fields.nameBytes);
+  copyNameBytes(entry->name, at, fields.nameBytes);
   entry->name[fields.nameBytes] = '\0';
   return packedEntryBytes(fields);
 }
