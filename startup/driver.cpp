@@ -15,6 +15,7 @@
 #include "datafile/analyzer.h"
 #include "datafile/writer.h"
 #include "mailstore/input_choice.h"
+#include "mailstore/listed_mailboxes.h"
 #include "mailstore/mail_walk.h"
 #include "report/banner.h"
 #include "runtime/rt.h"
@@ -131,9 +132,13 @@ bool runSource(Run& run, Mode mode, const ParsedInput& input, const PathChoice& 
         return false;
       }
       return true;
-    case Mode::List:
-      *status = RunListWalk(run);
+    case Mode::List: {
+      // A list may name mailboxes as well as databases.
+      ListedMailboxes mailboxes(dataDirectory());
+      *status = RunListWalk(run, [&](const char* path) { return mailboxes.make(path); });
+      if (!RtInterruptRequested()) mailboxes.finish(run);
       return true;
+    }
     case Mode::Analyzer: {
       uint32_t analysis = RunAnalysis(run, incomplete);
       if (analysis != 0) *status = analysis;

@@ -302,3 +302,25 @@ TEST_F(MailStoreTest, AStoreItsUsersLeftInAnyStateIsReadSafely) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MailStoreTest, AListNamesMailboxesOnePerLine) {
+  Store store = MakeStore(dir);
+  // A Maildir (its own folders are mailboxes of their own), an mbox, a tree (refused as a
+  // directory is), and the Maildir++ folder on a line of its own.
+  std::ofstream(dir.file("list.txt")) << "store/alice\nstore/archive/2019.mbox\nstore\n"
+                                         "store/alice/.Sent\n";
+  RunResult r = Velkest({"-Z", "-i", dir.file("list.txt")}, {{"ZDX_DATA_DIR", dir.path()}});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("\nstore/alice    18.0 KB"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Error opening database store: 0x114\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Total DB's analyzed:                               3"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("(matched by content: the same bytes, whatever the name)"),
+            std::string::npos)
+      << r.out;
+}
+
+}  // namespace
