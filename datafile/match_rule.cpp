@@ -12,6 +12,11 @@ constexpr size_t kHeaderLineLimit = 1024;
 
 }  // namespace
 
+MatchSetting ParseMatchSetting(std::string_view value) {
+  const bool given = value == "content" || value == "name";
+  return MatchSetting{given, value == "content", given || value.empty()};
+}
+
 bool HeaderLineSaysContent(std::string_view line) {
   FieldCursor fields(line.data(), line.size());
   std::string_view field;

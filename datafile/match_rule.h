@@ -11,9 +11,24 @@
 // A header flag of the data file only (never one of the command line's option bits).
 constexpr uint16_t FLAG_MATCH_CONTENT = 0x0020;
 
+// VELKEST_MATCH as given: "content" matches duplicates by their bytes, "name" by name and
+// sizes; unset or empty, the input decides. Anything else is not understood: it is named
+// to the user and taken as unset. velkest and the cluster read it through this one parse.
+struct MatchSetting {
+  bool given;       // "name" or "content"
+  bool content;     // "content"
+  bool understood;  // given, or unset
+};
+MatchSetting ParseMatchSetting(std::string_view value);
+
 // Whether a record line (without its line end) is a HEADR whose flags field carries
 // FLAG_MATCH_CONTENT.
 bool HeaderLineSaysContent(std::string_view line);
+
+// The rule of a run: the setting when given, otherwise what the input's header says.
+inline bool RunMatchesContent(const MatchSetting& setting, bool headerSaysContent) {
+  return setting.given ? setting.content : headerSaysContent;
+}
 
 // Whether the file's first line is such a header. Reads from the start and rewinds; a
 // file that cannot be rewound gives false.

@@ -1,0 +1,23 @@
+// The analyzer's rules as ClickHouse expressions over the attachment rows
+// (data_file_rows.h), so that the velkest-cluster script asks for them instead of
+// holding rules of its own: the identity two attachments are the same by, the shard key
+// that sends equal attachments to one shard, the stored size of a group's first
+// occurrence in run order, a size in whole KB as the analyzer truncates it, and the size
+// bucket of a number of bytes.
+#pragma once
+
+#include <string>
+
+struct IdentityExpressions {
+  std::string identity;  // the GROUP BY list
+  std::string shardKey;  // a UInt64 of the identity
+  std::string first;     // aggregate: the stored size of the group's first occurrence
+};
+
+// rule: "name" or "content".
+IdentityExpressions IdentityOf(bool content);
+
+// kb(x): bytes to whole KB. The argument is substituted for each "{}" in the text.
+std::string KbExpression();
+// bucket(x): the histogram row (1..11) of a number of bytes, by the configured limits.
+std::string BucketExpression();
