@@ -43,8 +43,8 @@ if [ ! -s "$merge" ]; then
   mv "$merge.tmp" "$merge"
 fi
 
-# shellcheck source=tests/cluster/local_shards.sh
-. "$root/tests/cluster/local_shards.sh"
+# shellcheck source=tools/cluster/local_shards.sh
+. "$root/tools/cluster/local_shards.sh"
 trap stop_shards EXIT
 rm -rf "$work"
 mkdir -p "$work"
