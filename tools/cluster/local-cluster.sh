@@ -1,4 +1,4 @@
-#!/usr/bin/env bash
+#!/bin/bash
 # A small ClickHouse cluster to try velkest-cluster on: SHARDS servers (2 unless given)
 # on free loopback ports, their configuration and data under DIR, forming the cluster
 # "pair". No system service and no default port is used; the servers run until stopped.
