@@ -35,7 +35,7 @@ const char kUsage[] =
     "  rule [SAYS...]                   the rule of a run whose files' headers say SAYS\n"
     "                                   (content, name, or none for a file not read)\n"
     "  sql name|content                 the rule's expressions: identity, shard, first,\n"
-    "                                   kb, bucket (\"{}\" stands for the argument)\n"
+    "                                   groups, kb, bucket (\"{}\" is the argument)\n"
     "  rows NUMBER FILE EVENTS HEADERS  attachment rows on stdout, the other rows into\n"
     "                                   EVENTS and HEADERS, the counts last on stderr\n"
     "  missing NUMBER NAME              the event row of a listed file not opened\n"
@@ -130,9 +130,9 @@ int runSql(const std::string& rule) {
     return kExitUsage;
   }
   const IdentityExpressions e = IdentityOf(rule == "content");
-  printf("identity\t%s\nshard\t%s\nfirst\t%s\nkb\t%s\nbucket\t%s\n", e.identity.c_str(),
-         e.shardKey.c_str(), e.first.c_str(), KbExpression().c_str(),
-         BucketExpression().c_str());
+  printf("identity\t%s\nshard\t%s\nfirst\t%s\ngroups\t%s\nkb\t%s\nbucket\t%s\n",
+         e.identity.c_str(), e.shardKey.c_str(), e.first.c_str(), e.groupRows.c_str(),
+         KbExpression().c_str(), BucketExpression().c_str());
   return fflush(stdout) == 0 ? kExitOk : kExitFailed;
 }
 

@@ -12,6 +12,11 @@ struct IdentityExpressions {
   std::string identity;  // the GROUP BY list
   std::string shardKey;  // a UInt64 of the identity
   std::string first;     // aggregate: the stored size of the group's first occurrence
+  // A SELECT over the attachment table "{}" grouping it by identity once, for both the
+  // run-wide and the per-database figures: per distinct attachment a row (0, first
+  // stored size in bytes, its KB), and per database slot it occurs in a row (1, slot, KB
+  // of its first stored size in that slot). Columns tag, key, kb.
+  std::string groupRows;
 };
 
 // rule: "name" or "content".

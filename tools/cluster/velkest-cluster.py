@@ -216,19 +216,13 @@ def cmd_setup(cl, args):
             q("CREATE TABLE IF NOT EXISTS %s.%s AS %s.%s_local "
               "ENGINE = Distributed('%s', %s, %s_local, file_no)"
               % (db, small, db, small, c, db, small))
+        # Each shard groups its own attachments by identity once, for the run-wide and
+        # the per-database figures alike (see velkest-cluster-tool sql).
         for rule_name in RULES:
-            e = expressions(rule_name)
-            q("CREATE VIEW IF NOT EXISTS %s.groups_%s_local AS SELECT %s AS first_stored "
-              "FROM %s.attachments_local GROUP BY %s" % (db, rule_name, e["first"], db,
-                                                         e["identity"]))
-            q("CREATE VIEW IF NOT EXISTS %s.slot_groups_%s_local AS SELECT slot, %s AS "
-              "first_stored FROM %s.attachments_local GROUP BY slot, %s"
-              % (db, rule_name, e["first"], db, e["identity"]))
-            q("CREATE TABLE IF NOT EXISTS %s.groups_%s (first_stored UInt32) "
+            select = expressions(rule_name)["groups"].replace("{}", db + ".attachments_local")
+            q("CREATE VIEW IF NOT EXISTS %s.groups_%s_local AS %s" % (db, rule_name, select))
+            q("CREATE TABLE IF NOT EXISTS %s.groups_%s (tag UInt8, key UInt64, kb UInt64) "
               "ENGINE = Distributed('%s', %s, groups_%s_local)" % (db, rule_name, c, db, rule_name))
-            q("CREATE TABLE IF NOT EXISTS %s.slot_groups_%s (slot UInt64, first_stored UInt32) "
-              "ENGINE = Distributed('%s', %s, slot_groups_%s_local)"
-              % (db, rule_name, c, db, rule_name))
     print("velkest-cluster: tables ready in database %s on cluster %s (%s identity)"
           % (db, c, rule), file=sys.stderr)
     return 0
@@ -238,6 +232,7 @@ DROPPED = ["groups_name", "groups_content", "slot_groups_name", "slot_groups_con
            "attachments", "events", "headers", "files", "groups_name_local",
            "groups_content_local", "slot_groups_name_local", "slot_groups_content_local",
            "attachments_local", "events_local", "headers_local", "files_local", "meta"]
+# (slot_groups_*: the tables of earlier versions, dropped too.)
 
 
 def cmd_drop(cl, args):
@@ -446,31 +441,28 @@ def cmd_report(cl, args):
         raise Failure("no tables in database %s: run setup and load first" % cl.db)
     sharded_by = meta[0]
     db = cl.db
-    incomplete = cl.rows("SELECT file_no, any(path) FROM %s.files GROUP BY file_no "
-                         "HAVING max(state) < %d ORDER BY file_no" % (db, FILE_COMPLETE))
+    files = cl.rows("SELECT file_no, max(state), argMax(arg, state), argMax(says, state), "
+                    "any(path) FROM %s.files GROUP BY file_no ORDER BY file_no" % db)
+    incomplete = [f[4] for f in files if int(f[1]) < FILE_COMPLETE]
     if incomplete:
-        names = ", ".join(os.fsdecode(unescape_tsv(p)) for _, p in incomplete)
+        names = ", ".join(os.fsdecode(unescape_tsv(p)) for p in incomplete)
         raise Failure("the load of %d file(s) did not complete (%s): the figures would be "
                       "short. Drop, set up and load again." % (len(incomplete), names))
-    loaded = cl.rows("SELECT file_no, arg, says FROM %s.files WHERE state = %d "
-                     "ORDER BY file_no" % (db, FILE_COMPLETE))
+    loaded = [(f[0], f[2], f[3]) for f in files]  # arg stays escaped, as the figures take it
     rule = run_rule([says.decode() for _, _, says in loaded])
     e = expressions(rule)
     kb = lambda x: e["kb"].replace("{}", x)
     bucket = lambda x: e["bucket"].replace("{}", x)
     settings = []
     if rule == sharded_by:
-        groups, slot_groups = "%s.groups_%s" % (db, rule), "%s.slot_groups_%s" % (db, rule)
+        groups = "%s.groups_%s" % (db, rule)
     else:
         # Equal attachments of this rule may sit on different shards: the groups are
         # merged where the query runs, spilling to disk beyond 1 GB.
         print("velkest-cluster: the tables are sharded by the %s identity; grouping by the "
               "%s identity merges every distinct attachment on %s" % (sharded_by, rule, cl.host),
               file=sys.stderr)
-        groups = ("(SELECT %s AS first_stored FROM %s.attachments GROUP BY %s)"
-                  % (e["first"], db, e["identity"]))
-        slot_groups = ("(SELECT slot, %s AS first_stored FROM %s.attachments GROUP BY slot, %s)"
-                       % (e["first"], db, e["identity"]))
+        groups = "(%s)" % e["groups"].replace("{}", db + ".attachments")
         settings = ["max_bytes_before_external_group_by=1000000000"]
     # One session, each answer's lines tagged by its query: the run-wide figures, then
     # the table rows and the per-database figures in slot order.
@@ -483,14 +475,15 @@ def cmd_report(cl, args):
         "FROM %s.events WHERE kind = 1 AND begun = 1" % db,
         "SELECT 'bucket', %s AS b, compression, count(), sum(%s) FROM %s.attachments "
         "GROUP BY b, compression" % (bucket("stored"), kb("stored"), db),
-        "SELECT 'unique_bucket', %s AS b, count(), sum(%s) FROM %s GROUP BY b"
-        % (bucket("first_stored"), kb("first_stored"), groups),
+
         "SELECT 'event', kind, slot, name, size_kb, analysed FROM %s.events "
         "ORDER BY file_no, seq" % db,
         "SELECT 'slot', slot, count(), sum(%s) FROM %s.attachments GROUP BY slot "
         "ORDER BY slot" % (kb("stored"), db),
-        "SELECT 'slot_group', slot, count(), sum(%s) FROM %s GROUP BY slot ORDER BY slot"
-        % (kb("first_stored"), slot_groups),
+        # Distinct attachments by the bucket of their first stored size, then per slot.
+        "SELECT if(tag = 0, 'unique_bucket', 'slot_group'), if(tag = 0, %s, key) AS k, "
+        "count(), sum(kb) FROM %s GROUP BY tag, k ORDER BY tag, k"
+        % (bucket("key"), groups),
     ]
     tool = tool_path()
     with tempfile.TemporaryDirectory(prefix="velkest-cluster-") as workdir:
