@@ -209,6 +209,10 @@ def cmd_setup(cl, args):
             q("INSERT INTO %s.meta VALUES ('%s', '%s')" % (db, rule, c))
         for name, definition in local_tables(db):
             q("CREATE TABLE IF NOT EXISTS %s.%s %s" % (db, name, definition))
+        if not cl.rows("SELECT 1 FROM system.columns WHERE database = '%s' AND "
+                       "table = 'files_local' AND name = 'sha256'" % db, host=host, port=port):
+            raise Failure("the tables on %s:%d were set up by an earlier velkest-cluster: "
+                          "drop, set up and load again" % (host, port))
         q("CREATE TABLE IF NOT EXISTS %s.attachments AS %s.attachments_local "
           "ENGINE = Distributed('%s', %s, attachments_local, %s)"
           % (db, db, c, db, shard_key))
@@ -217,7 +221,10 @@ def cmd_setup(cl, args):
               "ENGINE = Distributed('%s', %s, %s_local, file_no)"
               % (db, small, db, small, c, db, small))
         # Each shard groups its own attachments by identity once, for the run-wide and
-        # the per-database figures alike (see velkest-cluster-tool sql).
+        # the per-database figures alike (see velkest-cluster-tool sql). These hold no
+        # data: made anew, so that they are always this version's.
+        for table in GROUPING_TABLES:
+            q("DROP TABLE IF EXISTS %s.%s" % (db, table))
         for rule_name in RULES:
             select = expressions(rule_name)["groups"].replace("{}", db + ".attachments_local")
             q("CREATE VIEW IF NOT EXISTS %s.groups_%s_local AS %s" % (db, rule_name, select))
@@ -228,11 +235,12 @@ def cmd_setup(cl, args):
     return 0
 
 
-DROPPED = ["groups_name", "groups_content", "slot_groups_name", "slot_groups_content",
-           "attachments", "events", "headers", "files", "groups_name_local",
-           "groups_content_local", "slot_groups_name_local", "slot_groups_content_local",
-           "attachments_local", "events_local", "headers_local", "files_local", "meta"]
-# (slot_groups_*: the tables of earlier versions, dropped too.)
+# The grouping views and their Distributed tables (slot_groups_*: an earlier version's).
+GROUPING_TABLES = ["groups_name", "groups_content", "slot_groups_name", "slot_groups_content",
+                   "groups_name_local", "groups_content_local", "slot_groups_name_local",
+                   "slot_groups_content_local"]
+DROPPED = GROUPING_TABLES + ["attachments", "events", "headers", "files", "attachments_local",
+                             "events_local", "headers_local", "files_local", "meta"]
 
 
 def cmd_drop(cl, args):
