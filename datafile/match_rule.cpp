@@ -17,6 +17,16 @@ MatchSetting ParseMatchSetting(std::string_view value) {
   return MatchSetting{given, value == "content", given || value.empty()};
 }
 
+bool RunOfFilesMatchesContent(const MatchSetting& setting, const HeaderSays* says,
+                              size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    if (says[i] != HeaderSays::Nothing) {
+      return RunMatchesContent(setting, says[i] == HeaderSays::Content);
+    }
+  }
+  return RunMatchesContent(setting, false);
+}
+
 bool HeaderLineSaysContent(std::string_view line) {
   FieldCursor fields(line.data(), line.size());
   std::string_view field;

@@ -4,6 +4,7 @@
 // path silently falls back to names. VELKEST_MATCH, when set, overrides the file.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string_view>
@@ -29,6 +30,13 @@ bool HeaderLineSaysContent(std::string_view line);
 inline bool RunMatchesContent(const MatchSetting& setting, bool headerSaysContent) {
   return setting.given ? setting.content : headerSaysContent;
 }
+
+// The same over a run of files in order, each header saying content, name, or nothing
+// (a file that was not read): the first file read decides, as the analyzer takes the
+// header of the first listed file that opens.
+enum class HeaderSays : uint8_t { Nothing, Name, Content };
+bool RunOfFilesMatchesContent(const MatchSetting& setting, const HeaderSays* says,
+                              size_t count);
 
 // Whether the file's first line is such a header. Reads from the start and rewinds; a
 // file that cannot be rewound gives false.

@@ -115,13 +115,13 @@ int runMatch(const char* name) {
 // The rule of a run over files loaded in order: the setting, else the header of the
 // first file that was read, as the analyzer takes the first listed file that opens.
 int runRule(const std::vector<std::string>& says) {
-  bool content = false;
+  std::vector<HeaderSays> run;
   for (const std::string& one : says) {
-    if (one == "none") continue;
-    content = one == "content";
-    break;
+    run.push_back(one == "content" ? HeaderSays::Content
+                  : one == "name"  ? HeaderSays::Name
+                                   : HeaderSays::Nothing);
   }
-  return printRule(RunMatchesContent(matchSetting(), content));
+  return printRule(RunOfFilesMatchesContent(matchSetting(), run.data(), run.size()));
 }
 
 int runSql(const std::string& rule) {
