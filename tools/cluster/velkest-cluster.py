@@ -158,10 +158,13 @@ class Cluster:
 
     def meta(self):
         """(rule, cluster) recorded at setup, or None when the tables are not there."""
-        exists = self.run("EXISTS TABLE %s.meta" % self.db).strip()
-        if exists != b"1":
-            return None
-        found = self.rows("SELECT rule, cluster FROM %s.meta" % self.db)
+        try:
+            found = self.rows("SELECT rule, cluster FROM %s.meta" % self.db)
+        except Failure as failure:
+            # No such table (60) or database (81): nothing was set up.
+            if "Code: 60." in str(failure) or "Code: 81." in str(failure):
+                return None
+            raise
         if not found:
             return None
         return found[0][0].decode(), found[0][1].decode()
