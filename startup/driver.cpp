@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "datafile/analyzer.h"
+#include "datafile/match_rule.h"
 #include "datafile/writer.h"
 #include "mailstore/input_choice.h"
 #include "mailstore/listed_mailboxes.h"
@@ -91,9 +92,10 @@ std::string settingPath(const char* name) {
 // standard error and taken as unset.
 void readMatchSetting(RunSettings* settings, Diagnostics& diagnostics) {
   const std::string value = settingPath("VELKEST_MATCH");
-  settings->matchGiven = value == "content" || value == "name";
-  settings->matchContent = value == "content";
-  if (!value.empty() && !settings->matchGiven) {
+  const MatchSetting match = ParseMatchSetting(value);
+  settings->matchGiven = match.given;
+  settings->matchContent = match.content;
+  if (!match.understood) {
     diagnostics.sayf(
         "velkest: VELKEST_MATCH=%s is not understood (name or content); "
         "duplicates are matched as the input says",

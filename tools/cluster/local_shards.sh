@@ -1,7 +1,10 @@
-# Sourced by the cluster test and the cluster benchmark: starts COUNT ClickHouse
+# Sourced by local-cluster.sh, the cluster test and the cluster benchmark: starts COUNT ClickHouse
 # servers on free loopback ports, each with its own configuration and data under DIR,
 # forming the cluster "pair" (every server knows every shard), and stops them by their
 # process ids. Nothing runs on the default ports and no system service is involved.
+# Besides the passwordless "default" user (loopback only), the servers know the user
+# "velkest" with the password SHARD_PASSWORD (velkest-local unless set), and the shards
+# reach one another as that user.
 #
 #   start_shards DIR COUNT   sets SHARD_PORTS and SHARD_PIDS; fails when a server does
 #                            not answer within 10 seconds
@@ -34,16 +37,19 @@ start_shards() {
     while [[ " ${SHARD_PORTS[*]} " == *" $port "* ]]; do port=$(free_port); done
     SHARD_PORTS+=("$port")
   done
-  local shards=""
+  local shards="" password=${SHARD_PASSWORD:-velkest-local}
   for port in "${SHARD_PORTS[@]}"; do
-    shards="$shards<shard><replica><host>127.0.0.1</host><port>$port</port></replica></shard>"
+    shards="$shards<shard><replica><host>127.0.0.1</host><port>$port</port>"
+    shards="$shards<user>velkest</user><password>$password</password></replica></shard>"
   done
   cat >"$dir/users.xml" <<XML
 <?xml version="1.0"?>
 <yandex>
   <profiles><default><max_memory_usage>4000000000</max_memory_usage></default></profiles>
   <users><default><password></password><networks><ip>127.0.0.1</ip></networks>
-    <profile>default</profile><quota>default</quota></default></users>
+    <profile>default</profile><quota>default</quota></default>
+    <velkest><password>$password</password><networks><ip>127.0.0.1</ip></networks>
+    <profile>default</profile><quota>default</quota></velkest></users>
   <quotas><default><interval><duration>3600</duration><queries>0</queries><errors>0</errors>
     <result_rows>0</result_rows><read_rows>0</read_rows><execution_time>0</execution_time>
   </interval></default></quotas>
