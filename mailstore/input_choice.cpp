@@ -76,6 +76,24 @@ PathChoice Choose(const std::string& inputPath, const std::string& dataDirectory
 
 }  // namespace
 
+bool InsideMail(const std::string& dir) {
+  try {
+    std::string at = dir;
+    while (!at.empty()) {
+      struct stat cur, fresh;
+      if (::stat((at + "/cur").c_str(), &cur) == 0 && S_ISDIR(cur.st_mode) &&
+          ::stat((at + "/new").c_str(), &fresh) == 0 && S_ISDIR(fresh.st_mode))
+        return true;
+      const size_t slash = at.find_last_of('/');
+      if (slash == std::string::npos || slash == 0) break;
+      at.erase(slash);
+    }
+    return !HoldsZdxDatabases(dir) && HoldsMail(dir);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
 PathChoice ChoosePathSource(const std::string& inputPath, const std::string& dataDirectory) {
   try {
     return Choose(inputPath, dataDirectory);

@@ -96,6 +96,7 @@ RunResult Velkest(const std::vector<std::string>& args,
   spec.args = args;
   spec.env = std::move(env);
   if (!spec.env.count("ZDX_LOG")) spec.env["ZDX_LOG"] = "/dev/null";
+  if (spec.env["ZDX_LOG"].empty()) spec.env.erase("ZDX_LOG");  // "": the default log
   spec.unprivileged = unprivileged;
   spec.timeoutSeconds = 120;
   return RunVelkest(spec);
@@ -321,6 +322,23 @@ TEST_F(MailStoreTest, AListNamesMailboxesOnePerLine) {
   EXPECT_NE(r.out.find("(matched by content: the same bytes, whatever the name)"),
             std::string::npos)
       << r.out;
+}
+
+}  // namespace
+
+namespace {
+
+// The store as the data directory, or the data directory inside it: the server log, whose
+// default place is the data directory, goes to standard error instead.
+TEST_F(MailStoreTest, TheServerLogIsNeverWrittenIntoTheStore) {
+  Store store = MakeStore(dir);
+  const auto before = Snapshot(store.root);
+  for (const std::string& dataDir : {store.root, store.root + "/alice/cur"}) {
+    RunResult r = Velkest({"-Z", store.root}, {{"ZDX_LOG", ""}, {"ZDX_DATA_DIR", dataDir}});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("VELKEST: VELK Estimator started"), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(Snapshot(store.root), before);
 }
 
 }  // namespace
