@@ -44,7 +44,8 @@ NOT_FILES = {
 }
 
 
-def attachments(message):
+def attachment_parts(message):
+    """(name, decoded bytes) of every attachment of the message, in order."""
     found = []
 
     def walk(part):
@@ -57,11 +58,14 @@ def attachments(message):
         name = part.get_filename() or ""
         if name or part.get_content_disposition() == "attachment" or \
                 part.get_content_maintype() != "text":
-            payload = part.get_payload(decode=True) or b""
-            found.append((name, len(payload)))
+            found.append((name, part.get_payload(decode=True) or b""))
 
     walk(message)
     return found
+
+
+def attachments(message):
+    return [(name, len(payload)) for name, payload in attachment_parts(message)]
 
 
 def main():
