@@ -42,6 +42,25 @@ FileId IdOf(const struct stat& st) {
   return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
 }
 
+// Opens an mbox below its store, link by link; -1 with *why ("PATH: why") when it cannot.
+int OpenMbox(const Mailbox& mailbox, struct stat* st, std::string* why) {
+  size_t slash = mailbox.relative.find_last_of('/');
+  std::string parent = slash == std::string::npos ? "" : mailbox.relative.substr(0, slash);
+  std::string file =
+      slash == std::string::npos ? mailbox.relative : mailbox.relative.substr(slash + 1);
+  int err = 0;
+  std::string reason;
+  int dirfd = OpenBeneath(mailbox.root, parent, &reason);
+  if (dirfd < 0) {
+    *why = mailbox.path + ": " + reason;
+    return -1;
+  }
+  int fd = OpenRegularFileAt(dirfd, file, st, &err, &reason);
+  ::close(dirfd);
+  if (fd < 0) *why = mailbox.path + ": " + reason;
+  return fd;
+}
+
 class Reader {
  public:
   Reader(const Mailbox& mailbox, const PartReadOptions& options, MessageVisitor* visitor)
@@ -51,6 +70,11 @@ class Reader {
   }
   Reader(const Reader&) = delete;
   Reader& operator=(const Reader&) = delete;
+
+  MailboxReport ReadRange(uint64_t begin, uint64_t end) {
+    ReadMboxRange(begin, end);
+    return report_;
+  }
 
   MailboxReport Read() {
     if (mailbox_.kind == MailboxKind::kMbox) {
@@ -85,19 +109,13 @@ class Reader {
 
   void Stop() { report_.stopped = true; }
 
-  void ReadMbox() {
-    size_t slash = mailbox_.relative.find_last_of('/');
-    std::string parent = slash == std::string::npos ? "" : mailbox_.relative.substr(0, slash);
-    std::string file =
-        slash == std::string::npos ? mailbox_.relative : mailbox_.relative.substr(slash + 1);
+  void ReadMbox() { ReadMboxRange(0, UINT64_MAX); }
+
+  void ReadMboxRange(uint64_t begin, uint64_t end) {
     struct stat st;
-    int err = 0;
     std::string why;
-    int dirfd = OpenBeneath(mailbox_.root, parent, &why);
-    if (dirfd < 0) return Fail(mailbox_.path + ": " + why);
-    int fd = OpenRegularFileAt(dirfd, file, &st, &err, &why);
-    ::close(dirfd);
-    if (fd < 0) return Fail(mailbox_.path + ": " + why);
+    int fd = OpenMbox(mailbox_, &st, &why);
+    if (fd < 0) return Fail(why);
     if (CountedElsewhere(IdOf(st))) {
       ::close(fd);
       ++report_.hardLinks;
@@ -105,9 +123,10 @@ class Reader {
       return;
     }
     StreamPtr stream(g_mime_stream_fs_new(fd));  // owns fd
-    MboxSplitter splitter(fd, static_cast<uint64_t>(st.st_size));
+    MboxSplitter splitter(fd, static_cast<uint64_t>(st.st_size), begin);
     MboxMessage m;
     while (splitter.Next(&m)) {
+      if (m.separator >= end) return;
       MailMessage message;
       ReadWindow(stream.get(), m.start, m.end, options_, &buffer_, &message);
       ++report_.messages;
@@ -283,4 +302,47 @@ class Reader {
 MailboxReport ReadMailbox(const Mailbox& mailbox, const PartReadOptions& options,
                           MessageVisitor* visitor) {
   return Reader(mailbox, options, visitor).Read();
+}
+
+bool FindMboxCuts(const Mailbox& mailbox, uint64_t pieceBytes, std::vector<uint64_t>* cuts,
+                  std::string* error) {
+  cuts->clear();
+  std::string why;
+  if (mailbox.kind != MailboxKind::kMbox) {
+    why = mailbox.path + ": not an mbox";
+  } else {
+    struct stat st;
+    int fd = OpenMbox(mailbox, &st, &why);
+    if (fd >= 0) {
+      uint64_t size = static_cast<uint64_t>(st.st_size);
+      cuts->push_back(0);
+      FileId id{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+      bool elsewhere = std::binary_search(mailbox.countedElsewhere.begin(),
+                                          mailbox.countedElsewhere.end(), id);
+      // Each search starts pieceBytes after the last cut, so no byte is searched twice.
+      for (uint64_t from = std::max<uint64_t>(pieceBytes, 1); !elsewhere && from < size;) {
+        MboxSplitter splitter(fd, size, from);
+        MboxMessage m;
+        if (!splitter.Next(&m)) break;
+        cuts->push_back(m.separator);
+        from = m.separator + std::max<uint64_t>(pieceBytes, 1);
+      }
+      cuts->push_back(size);
+      ::close(fd);
+      return true;
+    }
+  }
+  if (error != nullptr) *error = why;
+  return false;
+}
+
+MailboxReport ReadMailboxRange(const Mailbox& mailbox, uint64_t begin, uint64_t end,
+                               const PartReadOptions& options, MessageVisitor* visitor) {
+  if (mailbox.kind != MailboxKind::kMbox) {
+    MailboxReport report;
+    report.failed = true;
+    report.failure = mailbox.path + ": not an mbox, cannot be read in pieces";
+    return report;
+  }
+  return Reader(mailbox, options, visitor).ReadRange(begin, end);
 }

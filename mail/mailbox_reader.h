@@ -25,6 +25,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "mail/mail_message.h"
 #include "mail/mail_store.h"
@@ -64,3 +65,18 @@ struct MailboxReport {
 
 MailboxReport ReadMailbox(const Mailbox& mailbox, const PartReadOptions& options,
                           MessageVisitor* visitor);
+
+// Splitting one mbox into pieces read on several threads. FindMboxCuts fills *cuts with
+// ascending offsets: the first 0, the last the file's size, and in between the starts of
+// separator lines (as MboxSplitter decides, so no cut falls inside a message), each at
+// least pieceBytes after the one before. Piece i is [cuts[i], cuts[i + 1]).
+// ReadMailboxRange reads the messages whose separator line starts in [begin, end) (the last
+// of them runs on past end to the next separator or the file's end), exactly as
+// ReadMailbox reads them: the visitors of the pieces, taken in order, see what ReadMailbox's
+// visitor sees, with the same "where" texts. A read error is told by the piece that meets
+// it. False (with *error) when the mailbox is no mbox or cannot be opened; an mbox another
+// hard link already brought in is one piece, whose reading notes it.
+bool FindMboxCuts(const Mailbox& mailbox, uint64_t pieceBytes, std::vector<uint64_t>* cuts,
+                  std::string* error = nullptr);
+MailboxReport ReadMailboxRange(const Mailbox& mailbox, uint64_t begin, uint64_t end,
+                               const PartReadOptions& options, MessageVisitor* visitor);

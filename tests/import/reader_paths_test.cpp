@@ -1,0 +1,206 @@
+// The mail reader's faster paths against its plain ones: an mbox read in pieces
+// (FindMboxCuts, ReadMailboxRange) against one ReadMailbox, and the table-driven base64
+// decoder against GMime's, on the Debian packages' real test mail and on composed bodies.
+#include <gmime/gmime.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "mail/clean_base64.h"
+#include "mail/mail_store.h"
+#include "mail/mailbox_reader.h"
+#include "mail/message_reader.h"
+#include "tests/import/import_support.h"
+#include "tests/support/temp_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Everything a visitor is told, one line per call.
+class Recorder : public MessageVisitor {
+ public:
+  bool Message(const std::string& where, uint64_t bytes, MailMessage* m) override {
+    text += "message " + where + " " + std::to_string(bytes) + " [" + m->subject + "|" +
+            m->from + "|" + m->date + "|" + std::to_string(m->time) + "]\n";
+    for (const MailAttachment& a : m->attachments) {
+      text += "  " + a.name + " " + std::to_string(a.fileSize) + " " +
+              std::to_string(a.storedSize) + " " + Sha256Hex(a.digest) +
+              (a.hasData ? " data " + std::to_string(a.data.size()) : "") + "\n";
+    }
+    for (const std::string& p : m->problems) text += "  problem " + p + "\n";
+    return true;
+  }
+  bool Unreadable(const std::string& where, const std::string& why) override {
+    text += "unreadable " + where + ": " + why + "\n";
+    return true;
+  }
+  void Note(const std::string& line) override { text += "note " + line + "\n"; }
+  std::string text;
+};
+
+std::string Report(const MailboxReport& r) {
+  return std::to_string(r.failed) + r.failure + " " + std::to_string(r.messages) + " " +
+         std::to_string(r.unreadable) + " " + std::to_string(r.bytesRead);
+}
+
+Mailbox OnlyMailbox(const std::string& source) {
+  MailStore store;
+  std::string error;
+  EXPECT_TRUE(FindMailStore(source, &store, &error)) << error;
+  EXPECT_EQ(store.mailboxes.size(), 1u);
+  return store.mailboxes.empty() ? Mailbox() : store.mailboxes[0];
+}
+
+const char kAttached[] =
+    "From: a@example.org\n"
+    "Subject: with a file\n"
+    "MIME-Version: 1.0\n"
+    "Content-Type: multipart/mixed; boundary=\"b\"\n"
+    "\n"
+    "--b\n"
+    "Content-Type: text/plain\n"
+    "\n"
+    "see the file\n"
+    ">From the top\n"
+    "--b\n"
+    "Content-Type: application/octet-stream; name=\"f.bin\"\n"
+    "Content-Transfer-Encoding: base64\n"
+    "\n"
+    "AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8gISIjJCUmJygpKissLS4vMDEyMzQ1Njc4\n"
+    "OTo7PD0+P0BBQkM=\n"
+    "--b--\n";
+
+// An mbox of messages of every shape the splitter meets: quoted ">From " lines, an
+// unquoted "From " line inside a body (a separator, as the splitter decides), a message
+// without headers, CR LF lines, an empty message, an attachment.
+std::string TestMbox() {
+  std::string box;
+  auto add = [&](const std::string& message) {
+    box += "From sender@example.org Mon Jan  1 00:00:00 2024\n" + message + "\n";
+  };
+  add("Subject: first\n\nhello\n>From quoted\n>>From twice\n");
+  add(kAttached);
+  add("this message lost its headers\nand only its body is left\n");
+  add("Subject: crlf\r\nFrom: c@example.org\r\n\r\nbody\r\n");
+  add("");
+  add("Subject: split\n\nbefore\nFrom here on a new message starts\nafter\n");
+  for (int i = 0; i < 20; ++i) add(std::string(kAttached) + std::string(i * 37, 'x') + "\n");
+  return box;
+}
+
+TEST(MailReaderPaths, AnMboxReadInPiecesIsReadAsAWhole) {
+  GMimeSession gmime;
+  TempDir dir;
+  dir.write("box", TestMbox());
+  Mailbox mailbox = OnlyMailbox(dir.file("box"));
+  PartReadOptions options;
+  Recorder whole;
+  std::string wholeReport = Report(ReadMailbox(mailbox, options, &whole));
+  ASSERT_NE(whole.text.find("f.bin"), std::string::npos);
+  for (uint64_t piece : {1ull, 7ull, 50ull, 333ull, 1000ull, 4096ull, 1ull << 40}) {
+    std::vector<uint64_t> cuts;
+    std::string error;
+    ASSERT_TRUE(FindMboxCuts(mailbox, piece, &cuts, &error)) << error;
+    ASSERT_GE(cuts.size(), 2u);
+    EXPECT_EQ(cuts.front(), 0u);
+    EXPECT_EQ(cuts.back(), fs::file_size(dir.file("box")));
+    Recorder pieces;
+    uint64_t messages = 0, bytes = 0;
+    for (size_t i = 0; i + 1 < cuts.size(); ++i) {
+      EXPECT_LT(cuts[i], cuts[i + 1]);
+      MailboxReport r = ReadMailboxRange(mailbox, cuts[i], cuts[i + 1], options, &pieces);
+      EXPECT_FALSE(r.failed) << r.failure;
+      messages += r.messages;
+      bytes += r.bytesRead;
+    }
+    EXPECT_EQ(pieces.text, whole.text) << "pieces of " << piece << " bytes";
+    EXPECT_EQ("0 " + std::to_string(messages) + " 0 " + std::to_string(bytes), wholeReport);
+  }
+  // Any range, not only cuts: each message is read by the range holding its separator.
+  Recorder halves;
+  uint64_t middle = fs::file_size(dir.file("box")) / 2;
+  ReadMailboxRange(mailbox, 0, middle, options, &halves);
+  ReadMailboxRange(mailbox, middle, UINT64_MAX, options, &halves);
+  EXPECT_EQ(halves.text, whole.text);
+}
+
+TEST(MailReaderPaths, PiecesAreRefusedForMailboxesThatAreNoMbox) {
+  TempDir dir;
+  dir.write("m/one.eml", "Subject: x\n\nbody\n");
+  Mailbox mailbox = OnlyMailbox(dir.file("m"));
+  std::vector<uint64_t> cuts;
+  EXPECT_FALSE(FindMboxCuts(mailbox, 100, &cuts));
+  Recorder r;
+  EXPECT_TRUE(ReadMailboxRange(mailbox, 0, 100, PartReadOptions(), &r).failed);
+}
+
+// Every message of a directory of .eml files, read with each decoding.
+std::string ReadEach(const std::string& dir, bool gmimeDecoding, bool keepData) {
+  PartReadOptions options;
+  options.gmimeDecoding = gmimeDecoding;
+  options.keepData = keepData;
+  options.dataLimit = 1 << 20;
+  Recorder r;
+  ReadMailbox(OnlyMailbox(dir), options, &r);
+  return r.text;
+}
+
+TEST(MailReaderPaths, FastAndGMimeDecodingReadRealMailAlike) {
+  GMimeSession gmime;
+  TempDir dir;
+  fs::create_directories(dir.file("eml"));
+  for (const char* source : {kPythonMail, kEnmimeMail}) {
+    for (const std::string& f : FilesIn(source)) {
+      fs::copy_file(f, dir.file("eml/" + fs::path(source).parent_path().filename().string() +
+                                "-" + fs::path(f).filename().string() + ".eml"));
+    }
+  }
+  std::string gmimeRead = ReadEach(dir.file("eml"), true, false);
+  ASSERT_GT(gmimeRead.size(), 1000u);
+  EXPECT_EQ(ReadEach(dir.file("eml"), false, false), gmimeRead);
+  EXPECT_EQ(ReadEach(dir.file("eml"), false, true), ReadEach(dir.file("eml"), true, true));
+}
+
+std::string GMimeDecoded(const std::string& in) {
+  std::string out(in.size() / 4 * 3 + 3, '\0');
+  int state = 0;
+  guint32 save = 0;
+  out.resize(g_mime_encoding_base64_decode_step(
+      reinterpret_cast<const unsigned char*>(in.data()), in.size(),
+      reinterpret_cast<unsigned char*>(out.data()), &state, &save));
+  return out;
+}
+
+TEST(MailReaderPaths, TheFastDecoderTakesOnlyWhatItDecodesAsGMimeDoes) {
+  GMimeSession gmime;
+  struct Case {
+    std::string body;
+    bool clean;
+  } cases[] = {
+      {"", true},
+      {"QUJD\n", true},
+      {"QUJDRA==\n", true},
+      {"QUJDREU=\r\n", true},
+      {"QU JD\tRE\x80VG\n-\n", true},  // bytes outside the alphabet are skipped, as by GMime
+      {"QUJDRA=\n=\n\n", true},        // padding split by a line break
+      {"QUJDRA", false},               // the last group cut short
+      {"QUJDRA=", false},
+      {"QUJD=REVG\n", false},  // '=' in the middle
+      {"QUI=QUI=\n", false},   // two padded groups
+      {"Q===", false},
+      {"=QUJD", false},
+      {"QUJDRA==X", false},  // characters after the padding
+  };
+  for (const Case& c : cases) {
+    std::string fast;
+    EXPECT_EQ(DecodeCleanBase64(c.body, &fast), c.clean) << c.body;
+    if (c.clean) {
+      EXPECT_EQ(fast, GMimeDecoded(c.body)) << c.body;
+    }
+  }
+}
+
+}  // namespace
