@@ -71,6 +71,7 @@ size_t CleanBase64Decoder::Step(const char* in, size_t size, unsigned char* out)
         }
       }
     }
+    if (p == end) break;
     // One byte at a time: a line break, a group split by one, or the padding.
     uint8_t r = kRanks[*p++];
     if (r == kSkip) continue;

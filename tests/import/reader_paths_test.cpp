@@ -4,6 +4,7 @@
 #include <gmime/gmime.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -194,6 +195,24 @@ TEST(MailReaderPaths, TheFastDecoderTakesOnlyWhatItDecodesAsGMimeDoes) {
       {"=QUJD", false},
       {"QUJDRA==X", false},  // characters after the padding
   };
+  // Fed in pieces of every size, across groups and line ends, it decodes as when fed whole.
+  std::string lines;
+  for (int i = 0; i < 5; ++i) lines += std::string(76, "QUJDREVG"[i]) + (i % 2 ? "\r\n" : "\n");
+  lines += "QUJDRA==\n";
+  for (size_t piece = 1; piece <= 24; ++piece) {
+    CleanBase64Decoder decoder;
+    std::string out;
+    for (size_t at = 0; at < lines.size(); at += piece) {
+      // Pieces of one buffer, so that a read past a piece's end would be seen.
+      size_t size = std::min(piece, lines.size() - at);
+      std::string decoded(size + 3, '\0');
+      decoded.resize(decoder.Step(lines.data() + at, size,
+                                  reinterpret_cast<unsigned char*>(decoded.data())));
+      out += decoded;
+    }
+    EXPECT_TRUE(decoder.Finish()) << "pieces of " << piece;
+    EXPECT_EQ(out, GMimeDecoded(lines)) << "pieces of " << piece;
+  }
   for (const Case& c : cases) {
     std::string fast;
     EXPECT_EQ(DecodeCleanBase64(c.body, &fast), c.clean) << c.body;
