@@ -1,7 +1,8 @@
 // Fuzz target: the fast base64 decoder of the mail reader against GMime's. The input is a
 // body; it is decoded whole by GMime and, in pieces whose sizes the first byte chooses, by
-// CleanBase64Decoder. Whenever the fast decoder accepts the body, both must give the same
-// bytes; and a body GMime's own encoder wrote (of the input's bytes) must be accepted.
+// CleanBase64Decoder (with and without its vector instructions). Whenever the fast decoder
+// accepts the body, both must give the same bytes; and a body GMime's own encoder wrote (of the
+// input's bytes) must be accepted.
 #include <gmime/gmime.h>
 
 #include <cstdint>
@@ -31,8 +32,8 @@ std::string GMimeDecoded(std::string_view in) {
 }
 
 // The fast decoder fed in pieces of `piece` bytes (0: whole); false when it refused.
-bool FastDecoded(std::string_view in, size_t piece, std::string* out) {
-  CleanBase64Decoder decoder;
+bool FastDecoded(std::string_view in, size_t piece, std::string* out, bool vector = true) {
+  CleanBase64Decoder decoder(vector);
   out->clear();
   if (piece == 0) piece = in.size() + 1;
   for (size_t at = 0; at < in.size(); at += piece) {
@@ -62,9 +63,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   const size_t piece = data[0] % 17;  // 0: one piece; else 1 to 16 bytes, across groups
   std::string_view body(reinterpret_cast<const char*>(data + 1), size - 1);
-  std::string fast;
-  if (FastDecoded(body, piece, &fast) && fast != GMimeDecoded(body)) {
+  std::string fast, scalar;
+  bool accepted = FastDecoded(body, piece, &fast);
+  if (accepted && fast != GMimeDecoded(body)) {
     FuzzFail("the fast base64 decoder differs from GMime's", std::string(body.substr(0, 200)));
+  }
+  if (FastDecoded(body, piece, &scalar, false) != accepted || (accepted && scalar != fast)) {
+    FuzzFail("the vector and table decoders differ", std::string(body.substr(0, 200)));
   }
   std::string encoded = GMimeEncoded(body);
   if (!FastDecoded(encoded, piece, &fast)) {

@@ -1,6 +1,8 @@
 // The table-driven base64 decoder for well-formed bodies (see clean_base64.h).
 #include "mail/clean_base64.h"
 
+#include <immintrin.h>
+
 #include <array>
 
 namespace {
@@ -37,7 +39,54 @@ constexpr std::array<uint32_t, 256> kAt1 = MakeShifted(12);
 constexpr std::array<uint32_t, 256> kAt2 = MakeShifted(6);
 constexpr std::array<uint32_t, 256> kAt3 = MakeShifted(0);
 
+// 32 alphabet characters to 24 bytes with AVX2; false (nothing written) when any of them is
+// not a plain alphabet character ('=', a line break). The characters' high and low nibbles
+// index two bit tables whose AND is zero only for the alphabet; the high nibble (and
+// whether the character is '/') then picks what to add to turn a character into its
+// sextet; multiply-adds pack four sextets into three bytes.
+__attribute__((target("avx2"))) bool Decode32(const unsigned char* in, unsigned char* out) {
+  const __m256i chars = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
+  const __m256i nibble = _mm256_set1_epi8(0x0f);
+  const __m256i hi = _mm256_and_si256(_mm256_srli_epi32(chars, 4), nibble);
+  const __m256i lo = _mm256_and_si256(chars, nibble);
+  const __m256i lutLo =
+      _mm256_setr_epi8(0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x13, 0x1a,
+                       0x1b, 0x1b, 0x1b, 0x1a, 0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11,
+                       0x11, 0x11, 0x13, 0x1a, 0x1b, 0x1b, 0x1b, 0x1a);
+  const __m256i lutHi =
+      _mm256_setr_epi8(0x10, 0x10, 0x01, 0x02, 0x04, 0x08, 0x04, 0x08, 0x10, 0x10, 0x10, 0x10,
+                       0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x01, 0x02, 0x04, 0x08, 0x04, 0x08,
+                       0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10);
+  const __m256i classLo = _mm256_shuffle_epi8(lutLo, lo);
+  const __m256i classHi = _mm256_shuffle_epi8(lutHi, hi);
+  if (!_mm256_testz_si256(classLo, classHi)) return false;
+  const __m256i lutRoll =
+      _mm256_setr_epi8(0, 16, 19, 4, -65, -65, -71, -71, 0, 0, 0, 0, 0, 0, 0, 0, 0, 16, 19, 4,
+                       -65, -65, -71, -71, 0, 0, 0, 0, 0, 0, 0, 0);
+  const __m256i slash = _mm256_cmpeq_epi8(chars, _mm256_set1_epi8('/'));
+  const __m256i roll = _mm256_shuffle_epi8(lutRoll, _mm256_add_epi8(slash, hi));
+  const __m256i sextets = _mm256_add_epi8(chars, roll);
+  const __m256i pairs = _mm256_maddubs_epi16(sextets, _mm256_set1_epi32(0x01400140));
+  const __m256i words = _mm256_madd_epi16(pairs, _mm256_set1_epi32(0x00011000));
+  const __m256i bytes = _mm256_shuffle_epi8(
+      words, _mm256_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1, 2, 1, 0,
+                              6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1));
+  const __m256i packed =
+      _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(packed));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 16), _mm256_extracti128_si256(packed, 1));
+  return true;
+}
+
+bool HasAvx2() {
+  static const bool kHas = __builtin_cpu_supports("avx2");
+  return kHas;
+}
+
 }  // namespace
+
+CleanBase64Decoder::CleanBase64Decoder() : avx2_(HasAvx2()) {}
+CleanBase64Decoder::CleanBase64Decoder(bool vector) : avx2_(vector && HasAvx2()) {}
 
 size_t CleanBase64Decoder::Step(const char* in, size_t size, unsigned char* out) {
   const auto* p = reinterpret_cast<const unsigned char*>(in);
@@ -46,6 +95,12 @@ size_t CleanBase64Decoder::Step(const char* in, size_t size, unsigned char* out)
   while (p < end && clean_) {
     // Whole groups between line breaks: four table lookups, three bytes out.
     if (pending_ == 0 && !done_) {
+      if (avx2_) {
+        while (end - p >= 32 && Decode32(p, o)) {
+          p += 32;
+          o += 24;
+        }
+      }
       while (end - p >= 8) {
         uint32_t a = kAt0[p[0]] | kAt1[p[1]] | kAt2[p[2]] | kAt3[p[3]];
         uint32_t b = kAt0[p[4]] | kAt1[p[5]] | kAt2[p[6]] | kAt3[p[7]];

@@ -197,10 +197,14 @@ TEST(MailReaderPaths, TheFastDecoderTakesOnlyWhatItDecodesAsGMimeDoes) {
   };
   // Fed in pieces of every size, across groups and line ends, it decodes as when fed whole.
   std::string lines;
-  for (int i = 0; i < 5; ++i) lines += std::string(76, "QUJDREVG"[i]) + (i % 2 ? "\r\n" : "\n");
+  const std::string kLine =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/ABCDEFGHIJKL";
+  for (int i = 0; i < 5; ++i)
+    lines += kLine.substr(0, 76 - i % 2 * 4) + (i % 2 ? "\r\n" : "\n");
+  lines += std::string(64, '/') + "\n";
   lines += "QUJDRA==\n";
-  for (size_t piece = 1; piece <= 24; ++piece) {
-    CleanBase64Decoder decoder;
+  for (size_t piece = 1; piece <= 80; ++piece) {
+    CleanBase64Decoder decoder(piece % 2 == 0);  // vector instructions (if any) or tables
     std::string out;
     for (size_t at = 0; at < lines.size(); at += piece) {
       // Pieces of one buffer, so that a read past a piece's end would be seen.
