@@ -30,10 +30,10 @@ using StreamPtr = std::unique_ptr<GMimeStream, StreamUnref>;
 std::string UniquePart(const std::string& name) { return name.substr(0, name.find(':')); }
 
 void ReadWindow(GMimeStream* file, uint64_t start, uint64_t end, const PartReadOptions& options,
-                MessageBuffer* buffer, MailMessage* message) {
+                MessageBuffer* buffer, MessageParser* parser, MailMessage* message) {
   std::vector<std::string> cutProblems;
   StreamPtr stream(OpenMessage(file, start, end, buffer, &cutProblems));
-  ReadMessage(stream.get(), options, message);
+  parser->Read(stream.get(), options, message);
   stream.reset();
   message->problems.insert(message->problems.begin(), cutProblems.begin(), cutProblems.end());
 }
@@ -128,7 +128,7 @@ class Reader {
     while (splitter.Next(&m)) {
       if (m.separator >= end) return;
       MailMessage message;
-      ReadWindow(stream.get(), m.start, m.end, options_, &buffer_, &message);
+      ReadWindow(stream.get(), m.start, m.end, options_, &buffer_, &parser_, &message);
       ++report_.messages;
       report_.bytesRead += m.end - m.start;
       std::string where = mailbox_.path + ", message at byte " + std::to_string(m.separator);
@@ -279,7 +279,7 @@ class Reader {
       StreamPtr stream(g_mime_stream_fs_new(fd));  // owns fd
       uint64_t size = static_cast<uint64_t>(st.st_size);
       MailMessage message;
-      ReadWindow(stream.get(), 0, size, options_, &buffer_, &message);
+      ReadWindow(stream.get(), 0, size, options_, &buffer_, &parser_, &message);
       ++report_.messages;
       report_.bytesRead += size;
       if (!visitor_->Message(path, size, &message)) return Stop();
@@ -291,6 +291,7 @@ class Reader {
   MessageVisitor* visitor_;
   MailboxReport report_;
   MessageBuffer buffer_;       // the message being parsed (message_stream.h)
+  MessageParser parser_;       // after buffer_: it may hold a stream over it until its end
   std::vector<OpenDir> dirs_;  // the mailbox's open directories (see OpenDirectories)
   int relistings_ = 0;
   // Unique part -> directory and name, as last relisted.
