@@ -5,7 +5,7 @@
 // the same for any thread count when the pieces read what one reading would.
 //
 // Usage: mail_read_bench STORE [THREADS [PIECE_MB [gmime]]]
-// With "gmime", every body is decoded by GMime's decoders (PartReadOptions::gmimeDecoding):
+// With "gmime", every body is decoded by GMime's decoders (PartReadOptions::gmimeOnly):
 // the digest must not change.
 #include <sys/resource.h>
 
@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
   std::atomic<size_t> next{0};
   auto work = [&] {
     PartReadOptions options;
-    options.gmimeDecoding = argc > 4 && std::string(argv[4]) == "gmime";
+    options.gmimeOnly = argc > 4 && std::string(argv[4]) == "gmime";
     for (size_t i; (i = next.fetch_add(1)) < units.size();) {
       Unit& u = units[i];
       Hasher hasher(&u);

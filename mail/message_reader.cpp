@@ -3,8 +3,11 @@
 
 #include <gmime/gmime.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+
+#include "mail/plain_message.h"
 
 namespace {
 
@@ -175,6 +178,23 @@ MessageParser::~MessageParser() = default;
 
 bool MessageParser::Read(GMimeStream* stream, const PartReadOptions& options,
                          MailMessage* out) {
+  if (!options.gmimeOnly && GMIME_IS_STREAM_MEM(stream)) {
+    GByteArray* bytes = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(stream));
+    if (bytes != nullptr) {
+      gint64 size = static_cast<gint64>(bytes->len);
+      gint64 begin = stream->bound_start < 0 ? 0 : std::min(stream->bound_start, size);
+      gint64 end = stream->bound_end < 0 ? size : std::min(stream->bound_end, size);
+      if (begin <= end && ReadPlainMessage(reinterpret_cast<const char*>(bytes->data) + begin,
+                                           static_cast<size_t>(end - begin), out)) {
+        return true;
+      }
+    }
+  }
+  return ReadParsed(stream, options, out);
+}
+
+bool MessageParser::ReadParsed(GMimeStream* stream, const PartReadOptions& options,
+                               MailMessage* out) {
   *out = MailMessage();
   state_->sink = WarningSink{&out->problems, stream->bound_start > 0 ? stream->bound_start : 0};
   GMimeParser* parser = state_->parser.get();

@@ -36,6 +36,8 @@ class MessageParser {
   bool Read(GMimeStream* stream, const PartReadOptions& options, MailMessage* out);
 
  private:
+  bool ReadParsed(GMimeStream* stream, const PartReadOptions& options, MailMessage* out);
+
   struct State;
   std::unique_ptr<State> state_;
 };

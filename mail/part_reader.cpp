@@ -107,7 +107,7 @@ bool ReadPartBody(GMimePart* part, const PartReadOptions& options, MailAttachmen
   if (raw == nullptr) return sink.Finish();  // a part without a body: zero bytes
 
   GMimeContentEncoding encoding = g_mime_data_wrapper_get_encoding(content);
-  if (encoding == GMIME_CONTENT_ENCODING_BASE64 && !options.gmimeDecoding &&
+  if (encoding == GMIME_CONTENT_ENCODING_BASE64 && !options.gmimeOnly &&
       ReadCleanBase64(raw, options, out)) {
     return true;
   }

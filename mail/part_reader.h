@@ -14,9 +14,9 @@ typedef struct _GMimePart GMimePart;
 struct PartReadOptions {
   bool keepData = false;   // keep the encoded body in MailAttachment::data
   uint64_t dataLimit = 0;  // with keepData: a longer body is not kept (a problem)
-  // Decode every body with GMime's decoders, never the faster one for well-formed base64
-  // (clean_base64.h): the reference the fast path is compared with.
-  bool gmimeDecoding = false;
+  // Parse every message with GMime and decode every body with its decoders, never the
+  // faster paths (plain_message.h, clean_base64.h): the reference they are compared with.
+  bool gmimeOnly = false;
 };
 
 // Fills out->fileSize, storedSize, digest (and data, hasData). Returns false with *problem

@@ -139,9 +139,9 @@ TEST(MailReaderPaths, PiecesAreRefusedForMailboxesThatAreNoMbox) {
 }
 
 // Every message of a directory of .eml files, read with each decoding.
-std::string ReadEach(const std::string& dir, bool gmimeDecoding, bool keepData) {
+std::string ReadEach(const std::string& dir, bool gmimeOnly, bool keepData) {
   PartReadOptions options;
-  options.gmimeDecoding = gmimeDecoding;
+  options.gmimeOnly = gmimeOnly;
   options.keepData = keepData;
   options.dataLimit = 1 << 20;
   Recorder r;
@@ -163,6 +163,73 @@ TEST(MailReaderPaths, FastAndGMimeDecodingReadRealMailAlike) {
   ASSERT_GT(gmimeRead.size(), 1000u);
   EXPECT_EQ(ReadEach(dir.file("eml"), false, false), gmimeRead);
   EXPECT_EQ(ReadEach(dir.file("eml"), false, true), ReadEach(dir.file("eml"), true, true));
+}
+
+// Plain text messages the MIME parser can be skipped for (plain_message.h), and near
+// misses that must go to it: either way both readings agree.
+TEST(MailReaderPaths, PlainTextMessagesReadAsGMimeReadsThem) {
+  GMimeSession gmime;
+  const std::string kDate = "Date: Mon, 01 Jan 2024 00:00:00 +0000\n";
+  const std::string kFrom = "From: Sender 5 <sender5@example.org>\n";
+  const std::string cases[] = {
+      "Subject: hi\n" + kFrom + kDate + "\nhello\n",
+      "Subject: hi\nFrom: a@b.org\n\nhello\n",
+      "Subject: hi\nFrom: A_B+c.d@Mail.Example.ORG\n\nhello\n",
+      "Subject: hi\nFrom: John  Doe <j@x.org>\n\nhello\n",
+      "Subject: hi\nFrom: J.Q. Public <j@x.org>\n\nhello\n",
+      "Subject: hi\nFrom: \"Doe, John\" <j@x.org>\n\nhello\n",
+      "Subject: hi\nFrom: a@xn--bcher-kva.example\n\nhello\n",
+      "Subject: hi\nFrom: <a@b.org>\n\nhello\n",
+      "Subject: hi\nFrom: a@b.org, c@d.org\n\nhello\n",
+      "Subject: hi\nFrom: a..b@c.org\n\nhello\n",
+      "Subject: hi\nFrom:\n\nhello\n",
+      "Subject: =?utf-8?q?caf=C3=A9?=\n\nhello\n",
+      "Subject:   two  spaces   inside  \n\nhello\n",
+      "Subject:\nFrom: a@b.org\n\nhello\n",
+      "Subject: " + std::string(5000, 'x') + "\n\nhello\n",
+      "Subject: a\nSubject: b\n\nhello\n",
+      "Subject: folded\n subject\n\nhello\n",
+      "Received: from x\n by y\nSubject: after a folded header\n\nhello\n",
+      "Subject: crlf\r\nFrom: a@b.org\r\n\r\nhello\r\n",
+      "Subject: tab\there\n\nhello\n",
+      "Subject: caf\xc3\xa9\n\nhello\n",
+      "X_Odd: name\nSubject: hi\n\nhello\n",
+      "From sender@example.org Mon Jan  1 00:00:00 2024\nSubject: hi\n\nhello\n",
+      "Subject: no body\n\n",
+      "Subject: no blank line\n",
+      "\nonly a body\n",
+      "Date: 1 Jan 2024 00:00:00 +0000\n\nhello\n",
+      "Date: Tue, 29 Feb 2000 23:59:59 -1200\n\nhello\n",
+      "Date: Fri, 13 Dec 2030 10:11:12 +0530\n\nhello\n",
+      "Date: Sun, 01 Jan 2024 00:00:00 +0000\n\nhello\n",
+      "Date: Mon, 31 Feb 2024 00:00:00 +0000\n\nhello\n",
+      "Date: Mon, 01 Jan 2024 00:00:00 GMT\n\nhello\n",
+      "Date: Mon, 01 Jan 1969 00:00:00 +0000\n\nhello\n",
+      "Date: Mon, 01 Jan 2024 24:00:00 +0000\n\nhello\n",
+      "Date:\n\nhello\n",
+      "Content-Type: text/plain; charset=utf-8\n\nhello\n",
+      "Content-Type: TEXT/PLAIN;CHARSET=\"us-ascii\"\n\nhello\n",
+      "Content-Type: text/plain; format=flowed; delsp=yes\n\nhello\n",
+      "Content-Type: text/plain; name=\"notes.txt\"\n\nhello\n",
+      "Content-Type: text/plain; NAME*=utf-8''n.txt\n\nhello\n",
+      "Content-Type: text/plainx\n\nhello\n",
+      "Content-Type: text/html\n\n<p>hello</p>\n",
+      "Content-Type: application/pdf\n\n%PDF\n",
+      "Content-Type: multipart/mixed; boundary=b\n\n--b\n\nx\n--b--\n",
+      "Content-Disposition: attachment\n\nhello\n",
+      "Content-Disposition: inline; filename=a.txt\n\nhello\n",
+      "Content-Transfer-Encoding: base64\nSubject: b64 text\n\naGVsbG8K\n",
+  };
+  TempDir dir;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    dir.write("eml/" + std::to_string(100 + i) + ".eml", cases[i]);
+  }
+  std::string gmimeRead = ReadEach(dir.file("eml"), true, false);
+  EXPECT_EQ(ReadEach(dir.file("eml"), false, false), gmimeRead);
+  EXPECT_NE(
+      gmimeRead.find(
+          "[hi|Sender 5 <sender5@example.org>|Mon, 01 Jan 2024 00:00:00 +0000|1704067200]"),
+      std::string::npos);
 }
 
 std::string GMimeDecoded(const std::string& in) {
