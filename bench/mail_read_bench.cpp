@@ -1,8 +1,8 @@
 // Measures the mail reader alone (no database written): reads every mailbox of a store on
-// N threads, an mbox split into pieces (FindMboxCuts, ReadMailboxRange) and other
-// mailboxes whole, and prints messages, attachments, bytes, seconds, MB/s and messages/s,
-// and one digest of everything read (names, sizes, digests, problems) in mailbox order:
-// the same for any thread count when the pieces read what one reading would.
+// N threads, split into pieces (FindMboxCuts or FindMessageFileCuts, ReadMailboxRange), and
+// prints messages, attachments, bytes, seconds, MB/s and messages/s, and one digest of
+// everything read (names, sizes, digests, problems) in mailbox order: the same for any thread
+// count when the pieces read what one reading would.
 //
 // Usage: mail_read_bench STORE [THREADS [PIECE_MB [gmime]]]
 // With "gmime", every body is decoded by GMime's decoders (PartReadOptions::gmimeOnly):
@@ -23,6 +23,8 @@
 #include "mail/message_reader.h"
 
 namespace {
+
+constexpr uint64_t kPieceFiles = 2000;  // message files per piece of a Maildir
 
 struct Unit {
   const Mailbox* mailbox;
@@ -79,7 +81,8 @@ int main(int argc, char** argv) {
   std::vector<Unit> units;
   for (const Mailbox& m : store.mailboxes) {
     std::vector<uint64_t> cuts;
-    if (m.kind == MailboxKind::kMbox && FindMboxCuts(m, pieceBytes, &cuts)) {
+    if ((m.kind == MailboxKind::kMbox && FindMboxCuts(m, pieceBytes, &cuts)) ||
+        (m.kind != MailboxKind::kMbox && FindMessageFileCuts(m, kPieceFiles, &cuts))) {
       for (size_t i = 0; i + 1 < cuts.size(); ++i)
         units.push_back({&m, true, cuts[i], cuts[i + 1]});
     } else {

@@ -72,8 +72,20 @@ class Reader {
   Reader& operator=(const Reader&) = delete;
 
   MailboxReport ReadRange(uint64_t begin, uint64_t end) {
-    ReadMboxRange(begin, end);
+    if (mailbox_.kind == MailboxKind::kMbox) {
+      ReadMboxRange(begin, end);
+    } else {
+      ReadFiles(begin, end);
+    }
     return report_;
+  }
+
+  // The number of message files listed (see List); false when the mailbox fails.
+  bool CountFiles(uint64_t* count) {
+    std::vector<Candidate> files;
+    if (!List(&files)) return false;
+    *count = files.size();
+    return true;
   }
 
   MailboxReport Read() {
@@ -95,6 +107,8 @@ class Reader {
     std::string name;  // sorts the messages of cur/ and new/ together
     std::string path;
     size_t dir = 0;  // index into dirs_: the directory holding it
+    FileId id;       // as listed
+    uint64_t links = 0;
   };
 
   bool CountedElsewhere(const FileId& id) const {
@@ -109,6 +123,10 @@ class Reader {
 
   void Stop() { report_.stopped = true; }
 
+ public:
+  const std::string& Failure() const { return report_.failure; }
+
+ private:
   void ReadMbox() { ReadMboxRange(0, UINT64_MAX); }
 
   void ReadMboxRange(uint64_t begin, uint64_t end) {
@@ -191,7 +209,7 @@ class Reader {
         if (e.name.empty() || e.name[0] == '.') continue;
         if (!maildir && !HasEmlSuffix(e.name)) continue;
         if (!Take(e)) continue;
-        Candidate c{e.name, JoinPath(dirs_[d].path, e.name), d};
+        Candidate c{e.name, JoinPath(dirs_[d].path, e.name), d, e.id, e.links};
         if (!maildir) {
           files->push_back(std::move(c));
           continue;
@@ -212,7 +230,10 @@ class Reader {
   // Whether a listed entry may be a message (links and special files are passed over).
   bool Take(const DirEntry& e) {
     if (e.type == EntryType::kRegular || e.type == EntryType::kGone) return true;
-    if (e.type == EntryType::kLink || e.type == EntryType::kSpecial) ++report_.skipped;
+    // Counted by the first piece only, when the mailbox is read in pieces.
+    if ((e.type == EntryType::kLink || e.type == EntryType::kSpecial) && firstPiece_) {
+      ++report_.skipped;
+    }
     return false;
   }
 
@@ -237,11 +258,18 @@ class Reader {
     return look();
   }
 
-  void ReadFiles() {
+  void ReadFiles(uint64_t begin = 0, uint64_t end = UINT64_MAX) {
+    firstPiece_ = begin == 0;
     std::vector<Candidate> files;
     if (!List(&files)) return;
     std::set<FileId> linked;  // files with several links met in this mailbox
-    for (const Candidate& c : files) {
+    // A piece takes the files before it as met: a second link in this piece of a file
+    // listed before it is passed over, as one reading of the whole mailbox would.
+    for (uint64_t i = 0; i < begin && i < files.size(); ++i) {
+      if (files[i].links > 1 && !CountedElsewhere(files[i].id)) linked.insert(files[i].id);
+    }
+    for (uint64_t i = begin; i < end && i < files.size(); ++i) {
+      const Candidate& c = files[i];
       std::string path = c.path;
       struct stat st;
       int err = 0;
@@ -294,6 +322,7 @@ class Reader {
   MessageParser parser_;       // after buffer_: it may hold a stream over it until its end
   std::vector<OpenDir> dirs_;  // the mailbox's open directories (see OpenDirectories)
   int relistings_ = 0;
+  bool firstPiece_ = true;
   // Unique part -> directory and name, as last relisted.
   std::unordered_map<std::string, std::pair<size_t, std::string>> index_;
 };
@@ -337,13 +366,28 @@ bool FindMboxCuts(const Mailbox& mailbox, uint64_t pieceBytes, std::vector<uint6
   return false;
 }
 
+bool FindMessageFileCuts(const Mailbox& mailbox, uint64_t pieceFiles,
+                         std::vector<uint64_t>* cuts, std::string* error) {
+  cuts->clear();
+  PartReadOptions options;
+  MessageVisitor* none = nullptr;
+  Reader reader(mailbox, options, none);
+  uint64_t count = 0;
+  if (mailbox.kind == MailboxKind::kMbox || !reader.CountFiles(&count)) {
+    if (error != nullptr) {
+      *error =
+          mailbox.kind == MailboxKind::kMbox ? mailbox.path + ": an mbox" : reader.Failure();
+    }
+    return false;
+  }
+  pieceFiles = std::max<uint64_t>(pieceFiles, 1);
+  for (uint64_t at = 0; at < count; at += pieceFiles) cuts->push_back(at);
+  cuts->push_back(count);
+  if (cuts->size() == 1) cuts->insert(cuts->begin(), 0);
+  return true;
+}
+
 MailboxReport ReadMailboxRange(const Mailbox& mailbox, uint64_t begin, uint64_t end,
                                const PartReadOptions& options, MessageVisitor* visitor) {
-  if (mailbox.kind != MailboxKind::kMbox) {
-    MailboxReport report;
-    report.failed = true;
-    report.failure = mailbox.path + ": not an mbox, cannot be read in pieces";
-    return report;
-  }
   return Reader(mailbox, options, visitor).ReadRange(begin, end);
 }

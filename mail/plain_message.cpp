@@ -155,7 +155,7 @@ bool ReadPlainMessage(const char* data, size_t size, MailMessage* out) {
   std::string_view subject, from, date, type;
   bool haveSubject = false, haveFrom = false, haveDate = false, haveType = false;
   bool tracked = false;  // the header before a continuation line is one read here
-  size_t headers = 0;  // message headers, Content-* not counted
+  size_t headers = 0;    // message headers, Content-* not counted
   size_t at = 0;
   for (;;) {
     size_t nl = text.find('\n', at);

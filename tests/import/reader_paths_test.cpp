@@ -128,14 +128,55 @@ TEST(MailReaderPaths, AnMboxReadInPiecesIsReadAsAWhole) {
   EXPECT_EQ(halves.text, whole.text);
 }
 
-TEST(MailReaderPaths, PiecesAreRefusedForMailboxesThatAreNoMbox) {
+TEST(MailReaderPaths, AMaildirReadInPiecesIsReadAsAWhole) {
+  GMimeSession gmime;
+  TempDir dir;
+  for (int i = 0; i < 12; ++i) {
+    std::string name = std::to_string(1700000000 + i) + ".M" + std::to_string(i) + ".host";
+    dir.write(std::string(i % 3 ? "md/cur/" : "md/new/") + name + (i % 3 ? ":2,S" : ""),
+              i % 4 ? std::string(kAttached) + std::string(i, '.') + "\n"
+                    : "Subject: plain " + std::to_string(i) + "\n\nhello\n");
+  }
+  fs::create_directories(dir.file("md/tmp"));
+  // Second links inside the mailbox (met after the first) and a symbolic link.
+  fs::create_hard_link(dir.file("md/new/1700000000.M0.host"),
+                       dir.file("md/cur/1800000000.L.x"));
+  fs::create_hard_link(dir.file("md/cur/1700000001.M1.host:2,S"), dir.file("md/cur/1.L.y"));
+  fs::create_symlink("/etc/hostname", dir.file("md/cur/1700000005.S.link"));
+  Mailbox mailbox = OnlyMailbox(dir.file("md"));
+  PartReadOptions options;
+  Recorder whole;
+  MailboxReport all = ReadMailbox(mailbox, options, &whole);
+  ASSERT_EQ(all.messages, 12u);
+  for (uint64_t piece : {1ull, 2ull, 5ull, 100ull}) {
+    std::vector<uint64_t> cuts;
+    std::string error;
+    ASSERT_TRUE(FindMessageFileCuts(mailbox, piece, &cuts, &error)) << error;
+    Recorder pieces;
+    MailboxReport sum;
+    for (size_t i = 0; i + 1 < cuts.size(); ++i) {
+      MailboxReport r = ReadMailboxRange(mailbox, cuts[i], cuts[i + 1], options, &pieces);
+      sum.messages += r.messages;
+      sum.hardLinks += r.hardLinks;
+      sum.skipped += r.skipped;
+      sum.bytesRead += r.bytesRead;
+    }
+    EXPECT_EQ(pieces.text, whole.text) << "pieces of " << piece << " files";
+    EXPECT_EQ(std::vector<uint64_t>({sum.messages, sum.hardLinks, sum.skipped, sum.bytesRead}),
+              std::vector<uint64_t>({all.messages, all.hardLinks, all.skipped, all.bytesRead}));
+  }
+}
+
+TEST(MailReaderPaths, EachKindOfMailboxHasItsOwnCuts) {
   TempDir dir;
   dir.write("m/one.eml", "Subject: x\n\nbody\n");
-  Mailbox mailbox = OnlyMailbox(dir.file("m"));
+  dir.write("box", "From a@b Mon Jan  1 00:00:00 2024\nSubject: y\n\nbody\n");
+  Mailbox eml = OnlyMailbox(dir.file("m")), mbox = OnlyMailbox(dir.file("box"));
   std::vector<uint64_t> cuts;
-  EXPECT_FALSE(FindMboxCuts(mailbox, 100, &cuts));
-  Recorder r;
-  EXPECT_TRUE(ReadMailboxRange(mailbox, 0, 100, PartReadOptions(), &r).failed);
+  EXPECT_FALSE(FindMboxCuts(eml, 100, &cuts));
+  EXPECT_FALSE(FindMessageFileCuts(mbox, 100, &cuts));
+  ASSERT_TRUE(FindMessageFileCuts(eml, 100, &cuts));
+  EXPECT_EQ(cuts, std::vector<uint64_t>({0, 1}));
 }
 
 // Every message of a directory of .eml files, read with each decoding.
