@@ -62,6 +62,7 @@ bool PlainFrom(std::string_view value, std::string* out) {
   size_t open = value.find(" <");
   if (open == std::string_view::npos || open == 0 || value.back() != '>') return false;
   std::string_view name = value.substr(0, open);
+  if (name.back() == ' ') return false;  // spaces before '<' are written as one
   for (size_t i = 0; i < name.size(); ++i) {
     if (!IsAlnum(name[i]) && !(name[i] == ' ' && i > 0 && name[i - 1] != ' ')) return false;
   }

@@ -217,6 +217,7 @@ TEST(MailReaderPaths, PlainTextMessagesReadAsGMimeReadsThem) {
       "Subject: hi\nFrom: a@b.org\n\nhello\n",
       "Subject: hi\nFrom: A_B+c.d@Mail.Example.ORG\n\nhello\n",
       "Subject: hi\nFrom: John  Doe <j@x.org>\n\nhello\n",
+      "Subject: hi\nFrom: John Doe  <j@x.org>\n\nhello\n",
       "Subject: hi\nFrom: J.Q. Public <j@x.org>\n\nhello\n",
       "Subject: hi\nFrom: \"Doe, John\" <j@x.org>\n\nhello\n",
       "Subject: hi\nFrom: a@xn--bcher-kva.example\n\nhello\n",
