@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr uint64_t kPieceFiles = 2000;  // message files per piece of a Maildir
+constexpr uint64_t kPieceFiles = 25000;  // message files per piece of a Maildir
 
 struct Unit {
   const Mailbox* mailbox;

@@ -38,6 +38,11 @@ void ReadWindow(GMimeStream* file, uint64_t start, uint64_t end, const PartReadO
   message->problems.insert(message->problems.begin(), cutProblems.begin(), cutProblems.end());
 }
 
+uint64_t DeviceOf(int fd) {
+  struct stat st;
+  return ::fstat(fd, &st) == 0 ? static_cast<uint64_t>(st.st_dev) : 0;
+}
+
 FileId IdOf(const struct stat& st) {
   return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
 }
@@ -101,14 +106,14 @@ class Reader {
   struct OpenDir {
     int fd;
     std::string path;
+    uint64_t device = 0;
   };
 
   struct Candidate {
     std::string name;  // sorts the messages of cur/ and new/ together
     std::string path;
-    size_t dir = 0;  // index into dirs_: the directory holding it
-    FileId id;       // as listed
-    uint64_t links = 0;
+    size_t dir = 0;      // index into dirs_: the directory holding it
+    uint64_t inode = 0;  // as listed
   };
 
   bool CountedElsewhere(const FileId& id) const {
@@ -170,7 +175,7 @@ class Reader {
       Fail(mailbox_.path + ": cannot be read (" + error + ")");
       return false;
     }
-    dirs_.push_back({box, mailbox_.path});
+    dirs_.push_back({box, mailbox_.path, DeviceOf(box)});
     if (mailbox_.kind == MailboxKind::kEmlDirectory) return true;
     for (const char* sub : {"new", "cur"}) {
       std::string path = JoinPath(mailbox_.path, sub);
@@ -179,7 +184,7 @@ class Reader {
         Fail(path + ": cannot be read (" + error + ")");
         return false;
       }
-      dirs_.push_back({fd, path});
+      dirs_.push_back({fd, path, DeviceOf(fd)});
     }
     return true;
   }
@@ -201,7 +206,8 @@ class Reader {
     std::vector<DirEntry> entries;
     std::string error;
     for (size_t d : MessageDirectories()) {
-      if (!ListDirectoryFd(dirs_[d].fd, &entries, &error)) {
+      // Types from the directory itself: each file's is checked again when it is opened.
+      if (!ListDirectoryNamesFd(dirs_[d].fd, &entries, &error)) {
         Fail(dirs_[d].path + ": cannot be read (" + error + ")");
         return false;
       }
@@ -209,7 +215,7 @@ class Reader {
         if (e.name.empty() || e.name[0] == '.') continue;
         if (!maildir && !HasEmlSuffix(e.name)) continue;
         if (!Take(e)) continue;
-        Candidate c{e.name, JoinPath(dirs_[d].path, e.name), d, e.id, e.links};
+        Candidate c{e.name, JoinPath(dirs_[d].path, e.name), d, e.id.inode};
         if (!maildir) {
           files->push_back(std::move(c));
           continue;
@@ -263,10 +269,11 @@ class Reader {
     std::vector<Candidate> files;
     if (!List(&files)) return;
     std::set<FileId> linked;  // files with several links met in this mailbox
-    // A piece takes the files before it as met: a second link in this piece of a file
-    // listed before it is passed over, as one reading of the whole mailbox would.
+    // A piece takes the files listed before it as met: a second link in this piece of one
+    // of them is passed over, as one reading of the whole mailbox would.
+    std::set<FileId> before;
     for (uint64_t i = 0; i < begin && i < files.size(); ++i) {
-      if (files[i].links > 1 && !CountedElsewhere(files[i].id)) linked.insert(files[i].id);
+      before.insert({dirs_[files[i].dir].device, files[i].inode});
     }
     for (uint64_t i = begin; i < end && i < files.size(); ++i) {
       const Candidate& c = files[i];
@@ -299,7 +306,8 @@ class Reader {
         }
         continue;
       }
-      if (st.st_nlink > 1 && (CountedElsewhere(IdOf(st)) || !linked.insert(IdOf(st)).second)) {
+      if (st.st_nlink > 1 && (CountedElsewhere(IdOf(st)) || before.count(IdOf(st)) > 0 ||
+                              !linked.insert(IdOf(st)).second)) {
         ::close(fd);
         ++report_.hardLinks;
         continue;
