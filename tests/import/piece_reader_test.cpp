@@ -1,15 +1,19 @@
 // zdx import's reading of one mailbox on several threads (tools/import/piece_reader.h):
 // the visitor is told what one ReadMailbox tells it, in the same order, for mboxes and
-// Maildirs cut into many small pieces, and a visitor that stops is told nothing after.
+// Maildirs cut into many small pieces, and a visitor that stops is told nothing after; and
+// the databases zdx import writes are the same for any number of threads.
 #include "tools/import/piece_reader.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "mail/mail_store.h"
 #include "mail/message_reader.h"
 #include "tests/support/temp_dir.h"
+#include "tools/import/mail_importer.h"
 
 namespace {
 
@@ -103,6 +107,31 @@ TEST(ImportPieces, AMailboxThatCannotBeReadFailsAsWhole) {
   EXPECT_TRUE(report.failed);
   EXPECT_NE(report.failure.find("cur"), std::string::npos) << report.failure;
   EXPECT_EQ(r.text, "");
+}
+
+}  // namespace
+
+namespace {
+
+// The whole database, byte for byte, of an import of source on threads.
+std::string ImportedOn(const std::string& source, const std::string& out, unsigned threads) {
+  ImportOptions options;
+  options.threads = threads;
+  ImportCounts counts;
+  std::string error;
+  EXPECT_TRUE(ImportMail(source, out, options, nullptr, &counts, &error)) << error;
+  std::ifstream in(out + "/md.zdx", std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST(ImportPieces, DatabasesAreTheSameForAnyNumberOfThreads) {
+  TempDir dir;
+  for (int i = 0; i < 700; ++i)
+    dir.write("md/cur/" + std::to_string(1000 + i) + ".x:2,S", Message(i));
+  dir.write("md/new/.keep", "");
+  std::string one = ImportedOn(dir.file("md"), dir.file("one"), 1);
+  ASSERT_GT(one.size(), 10000u);
+  EXPECT_TRUE(one == ImportedOn(dir.file("md"), dir.file("three"), 3));
 }
 
 }  // namespace
