@@ -4,7 +4,7 @@
 // everything read (names, sizes, digests, problems) in mailbox order: the same for any thread
 // count when the pieces read what one reading would.
 //
-// Usage: mail_read_bench STORE [THREADS [PIECE_MB [gmime]]]
+// Usage: [PIECE_FILES=N] mail_read_bench STORE [THREADS [PIECE_MB [gmime]]]
 // With "gmime", every body is decoded by GMime's decoders (PartReadOptions::gmimeOnly):
 // the digest must not change.
 #include <sys/resource.h>
@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,10 +25,11 @@
 
 namespace {
 
-constexpr uint64_t kPieceFiles = 25000;  // message files per piece of a Maildir
+constexpr uint64_t kPieceFiles = 2000;  // message files per piece of a Maildir
 
 struct Unit {
   const Mailbox* mailbox;
+  std::shared_ptr<const MessageFiles> listing;
   bool piece;
   uint64_t begin, end;
   // Filled by the thread that reads it.
@@ -69,6 +71,8 @@ int main(int argc, char** argv) {
   }
   unsigned threads = argc > 2 ? static_cast<unsigned>(std::atoi(argv[2])) : 1;
   uint64_t pieceBytes = (argc > 3 ? std::strtoull(argv[3], nullptr, 10) : 64) << 20;
+  const char* files = std::getenv("PIECE_FILES");
+  uint64_t pieceFiles = files != nullptr ? std::strtoull(files, nullptr, 10) : kPieceFiles;
   if (threads == 0) threads = 1;
   GMimeSession gmime;
   auto started = std::chrono::steady_clock::now();
@@ -81,12 +85,15 @@ int main(int argc, char** argv) {
   std::vector<Unit> units;
   for (const Mailbox& m : store.mailboxes) {
     std::vector<uint64_t> cuts;
+    std::shared_ptr<const MessageFiles> listing;
     if ((m.kind == MailboxKind::kMbox && FindMboxCuts(m, pieceBytes, &cuts)) ||
-        (m.kind != MailboxKind::kMbox && FindMessageFileCuts(m, kPieceFiles, &cuts))) {
-      for (size_t i = 0; i + 1 < cuts.size(); ++i)
-        units.push_back({&m, true, cuts[i], cuts[i + 1]});
+        (m.kind != MailboxKind::kMbox &&
+         FindMessageFileCuts(m, pieceFiles, &cuts, nullptr, &listing))) {
+      for (size_t i = 0; i + 1 < cuts.size(); ++i) {
+        units.push_back({&m, listing, true, cuts[i], cuts[i + 1]});
+      }
     } else {
-      units.push_back({&m, false, 0, 0});
+      units.push_back({&m, nullptr, false, 0, 0});
     }
   }
   std::atomic<size_t> next{0};
@@ -96,7 +103,8 @@ int main(int argc, char** argv) {
     for (size_t i; (i = next.fetch_add(1)) < units.size();) {
       Unit& u = units[i];
       Hasher hasher(&u);
-      MailboxReport r = u.piece ? ReadMailboxRange(*u.mailbox, u.begin, u.end, options, &hasher)
+      MailboxReport r = u.piece ? ReadMailboxRange(*u.mailbox, u.begin, u.end, options, &hasher,
+                                                   u.listing.get())
                                 : ReadMailbox(*u.mailbox, options, &hasher);
       hasher.Finish();
       u.messages = r.messages;

@@ -16,6 +16,17 @@
 #include "mail/message_reader.h"
 #include "mail/message_stream.h"
 
+// The message files of a Maildir or .eml directory, in the order they are read.
+struct MessageFiles {
+  struct File {
+    std::string name;  // sorts the messages of cur/ and new/ together
+    std::string path;
+    size_t dir = 0;      // index into the reader's open directories: the one holding it
+    uint64_t inode = 0;  // as listed
+  };
+  std::vector<File> files;
+};
+
 namespace {
 
 // A Maildir message keeps the part of its name before ':' when it moves or its flags
@@ -76,22 +87,17 @@ class Reader {
   Reader(const Reader&) = delete;
   Reader& operator=(const Reader&) = delete;
 
-  MailboxReport ReadRange(uint64_t begin, uint64_t end) {
+  MailboxReport ReadRange(uint64_t begin, uint64_t end, const MessageFiles* listing) {
     if (mailbox_.kind == MailboxKind::kMbox) {
       ReadMboxRange(begin, end);
     } else {
-      ReadFiles(begin, end);
+      ReadFiles(begin, end, listing);
     }
     return report_;
   }
 
-  // The number of message files listed (see List); false when the mailbox fails.
-  bool CountFiles(uint64_t* count) {
-    std::vector<Candidate> files;
-    if (!List(&files)) return false;
-    *count = files.size();
-    return true;
-  }
+  // The message files (see List); false when the mailbox fails.
+  bool ListAll(MessageFiles* listing) { return List(&listing->files); }
 
   MailboxReport Read() {
     if (mailbox_.kind == MailboxKind::kMbox) {
@@ -109,12 +115,7 @@ class Reader {
     uint64_t device = 0;
   };
 
-  struct Candidate {
-    std::string name;  // sorts the messages of cur/ and new/ together
-    std::string path;
-    size_t dir = 0;      // index into dirs_: the directory holding it
-    uint64_t inode = 0;  // as listed
-  };
+  using Candidate = MessageFiles::File;
 
   bool CountedElsewhere(const FileId& id) const {
     return std::binary_search(mailbox_.countedElsewhere.begin(),
@@ -264,17 +265,29 @@ class Reader {
     return look();
   }
 
-  void ReadFiles(uint64_t begin = 0, uint64_t end = UINT64_MAX) {
+  void ReadFiles(uint64_t begin = 0, uint64_t end = UINT64_MAX,
+                 const MessageFiles* listing = nullptr) {
     firstPiece_ = begin == 0;
-    std::vector<Candidate> files;
-    if (!List(&files)) return;
+    std::vector<Candidate> own;
+    if (listing != nullptr) {
+      if (!OpenDirectories()) return;
+    } else if (!List(&own)) {
+      return;
+    }
+    const std::vector<Candidate>& files = listing != nullptr ? listing->files : own;
     std::set<FileId> linked;  // files with several links met in this mailbox
     // A piece takes the files listed before it as met: a second link in this piece of one
-    // of them is passed over, as one reading of the whole mailbox would.
+    // of them is passed over, as one reading of the whole mailbox would. Gathered when the
+    // first file of several links is met.
     std::set<FileId> before;
-    for (uint64_t i = 0; i < begin && i < files.size(); ++i) {
-      before.insert({dirs_[files[i].dir].device, files[i].inode});
-    }
+    bool gathered = false;
+    auto listedBefore = [&](const FileId& id) {
+      for (uint64_t i = 0; !gathered && i < begin && i < files.size(); ++i) {
+        before.insert({dirs_[files[i].dir].device, files[i].inode});
+      }
+      gathered = true;
+      return before.count(id) > 0;
+    };
     for (uint64_t i = begin; i < end && i < files.size(); ++i) {
       const Candidate& c = files[i];
       std::string path = c.path;
@@ -306,7 +319,7 @@ class Reader {
         }
         continue;
       }
-      if (st.st_nlink > 1 && (CountedElsewhere(IdOf(st)) || before.count(IdOf(st)) > 0 ||
+      if (st.st_nlink > 1 && (CountedElsewhere(IdOf(st)) || listedBefore(IdOf(st)) ||
                               !linked.insert(IdOf(st)).second)) {
         ::close(fd);
         ++report_.hardLinks;
@@ -375,27 +388,31 @@ bool FindMboxCuts(const Mailbox& mailbox, uint64_t pieceBytes, std::vector<uint6
 }
 
 bool FindMessageFileCuts(const Mailbox& mailbox, uint64_t pieceFiles,
-                         std::vector<uint64_t>* cuts, std::string* error) {
+                         std::vector<uint64_t>* cuts, std::string* error,
+                         std::shared_ptr<const MessageFiles>* listing) {
   cuts->clear();
   PartReadOptions options;
   MessageVisitor* none = nullptr;
   Reader reader(mailbox, options, none);
-  uint64_t count = 0;
-  if (mailbox.kind == MailboxKind::kMbox || !reader.CountFiles(&count)) {
+  auto files = std::make_shared<MessageFiles>();
+  if (mailbox.kind == MailboxKind::kMbox || !reader.ListAll(files.get())) {
     if (error != nullptr) {
       *error =
           mailbox.kind == MailboxKind::kMbox ? mailbox.path + ": an mbox" : reader.Failure();
     }
     return false;
   }
+  uint64_t count = files->files.size();
   pieceFiles = std::max<uint64_t>(pieceFiles, 1);
   for (uint64_t at = 0; at < count; at += pieceFiles) cuts->push_back(at);
   cuts->push_back(count);
   if (cuts->size() == 1) cuts->insert(cuts->begin(), 0);
+  if (listing != nullptr) *listing = std::move(files);
   return true;
 }
 
 MailboxReport ReadMailboxRange(const Mailbox& mailbox, uint64_t begin, uint64_t end,
-                               const PartReadOptions& options, MessageVisitor* visitor) {
-  return Reader(mailbox, options, visitor).ReadRange(begin, end);
+                               const PartReadOptions& options, MessageVisitor* visitor,
+                               const MessageFiles* listing) {
+  return Reader(mailbox, options, visitor).ReadRange(begin, end, listing);
 }

@@ -24,6 +24,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -86,7 +87,14 @@ MailboxReport ReadMailbox(const Mailbox& mailbox, const PartReadOptions& options
 // message may be read by two pieces or by none (ReadMailbox reads a live mailbox whole).
 bool FindMboxCuts(const Mailbox& mailbox, uint64_t pieceBytes, std::vector<uint64_t>* cuts,
                   std::string* error = nullptr);
+//
+// Listing a mailbox of many files takes long: FindMessageFileCuts can hand out the listing
+// it took (*listing), and each piece given it reads by it instead of listing again, just as
+// ReadMailbox reads by the listing it takes at its start.
+struct MessageFiles;
 bool FindMessageFileCuts(const Mailbox& mailbox, uint64_t pieceFiles,
-                         std::vector<uint64_t>* cuts, std::string* error = nullptr);
+                         std::vector<uint64_t>* cuts, std::string* error = nullptr,
+                         std::shared_ptr<const MessageFiles>* listing = nullptr);
 MailboxReport ReadMailboxRange(const Mailbox& mailbox, uint64_t begin, uint64_t end,
-                               const PartReadOptions& options, MessageVisitor* visitor);
+                               const PartReadOptions& options, MessageVisitor* visitor,
+                               const MessageFiles* listing = nullptr);

@@ -151,11 +151,14 @@ TEST(MailReaderPaths, AMaildirReadInPiecesIsReadAsAWhole) {
   for (uint64_t piece : {1ull, 2ull, 5ull, 100ull}) {
     std::vector<uint64_t> cuts;
     std::string error;
-    ASSERT_TRUE(FindMessageFileCuts(mailbox, piece, &cuts, &error)) << error;
+    std::shared_ptr<const MessageFiles> listing;
+    ASSERT_TRUE(FindMessageFileCuts(mailbox, piece, &cuts, &error, &listing)) << error;
     Recorder pieces;
     MailboxReport sum;
     for (size_t i = 0; i + 1 < cuts.size(); ++i) {
-      MailboxReport r = ReadMailboxRange(mailbox, cuts[i], cuts[i + 1], options, &pieces);
+      // Every other piece lists the mailbox itself, the others read by the shared listing.
+      MailboxReport r = ReadMailboxRange(mailbox, cuts[i], cuts[i + 1], options, &pieces,
+                                         i % 2 ? listing.get() : nullptr);
       sum.messages += r.messages;
       sum.hardLinks += r.hardLinks;
       sum.skipped += r.skipped;

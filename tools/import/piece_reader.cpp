@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -62,11 +63,12 @@ MailboxReport ReadMailboxOnThreads(const Mailbox& mailbox, const PartReadOptions
                                    unsigned threads, MessageVisitor* visitor,
                                    const PieceSizes& sizes) {
   std::vector<uint64_t> cuts;
-  bool cut = threads > 1 &&
-             (mailbox.kind == MailboxKind::kMbox ? FindMboxCuts(mailbox, sizes.mboxBytes, &cuts)
-                                                 : FindMessageFileCuts(mailbox, 1, &cuts));
+  std::shared_ptr<const MessageFiles> listing;  // taken once, read by every piece
+  bool cut = threads > 1 && (mailbox.kind == MailboxKind::kMbox
+                                 ? FindMboxCuts(mailbox, sizes.mboxBytes, &cuts)
+                                 : FindMessageFileCuts(mailbox, 1, &cuts, nullptr, &listing));
   if (cut && mailbox.kind != MailboxKind::kMbox) {
-    // Few pieces of many files (each piece lists the mailbox again): every perPiece-th cut.
+    // Pieces of many files: every perPiece-th cut.
     uint64_t files = cuts.back();
     uint64_t perPiece =
         std::max<uint64_t>(files / (threads * sizes.piecesPerThread), sizes.fewestFiles);
@@ -99,8 +101,8 @@ MailboxReport ReadMailboxOnThreads(const Mailbox& mailbox, const PartReadOptions
         i = next++;
       }
       Recorder recorder(&pieces[i], &stop);
-      MailboxReport r =
-          ReadMailboxRange(mailbox, pieces[i].begin, pieces[i].end, options, &recorder);
+      MailboxReport r = ReadMailboxRange(mailbox, pieces[i].begin, pieces[i].end, options,
+                                         &recorder, listing.get());
       std::lock_guard<std::mutex> lock(mutex);
       pieces[i].report = r;
       pieces[i].done = true;
