@@ -78,10 +78,9 @@ __attribute__((target("avx2"))) bool Decode32(const unsigned char* in, unsigned 
   return true;
 }
 
-bool HasAvx2() {
-  static const bool kHas = __builtin_cpu_supports("avx2");
-  return kHas;
-}
+// Asked anew per decoder (a read of what the C runtime found at start), so that no state is
+// kept here.
+bool HasAvx2() { return __builtin_cpu_supports("avx2"); }
 
 }  // namespace
 
