@@ -39,12 +39,12 @@ constexpr std::array<uint32_t, 256> kAt1 = MakeShifted(12);
 constexpr std::array<uint32_t, 256> kAt2 = MakeShifted(6);
 constexpr std::array<uint32_t, 256> kAt3 = MakeShifted(0);
 
-// 32 alphabet characters to 24 bytes with AVX2; false (nothing written) when any of them is
-// not a plain alphabet character ('=', a line break). The characters' high and low nibbles
-// index two bit tables whose AND is zero only for the alphabet; the high nibble (and
-// whether the character is '/') then picks what to add to turn a character into its
-// sextet; multiply-adds pack four sextets into three bytes.
-__attribute__((target("avx2"))) bool Decode32(const unsigned char* in, unsigned char* out) {
+// 32 alphabet characters to 24 bytes with AVX2; returns 32, or (nothing written) where the
+// first character that is not a plain alphabet character ('=', a line break) stands. The
+// characters' high and low nibbles index two bit tables whose AND is zero only for the
+// alphabet; the high nibble (and whether the character is '/') then picks what to add to turn a
+// character into its sextet; multiply-adds pack four sextets into three bytes.
+__attribute__((target("avx2"))) int Decode32(const unsigned char* in, unsigned char* out) {
   const __m256i chars = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
   const __m256i nibble = _mm256_set1_epi8(0x0f);
   const __m256i hi = _mm256_and_si256(_mm256_srli_epi32(chars, 4), nibble);
@@ -59,7 +59,11 @@ __attribute__((target("avx2"))) bool Decode32(const unsigned char* in, unsigned 
                        0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10);
   const __m256i classLo = _mm256_shuffle_epi8(lutLo, lo);
   const __m256i classHi = _mm256_shuffle_epi8(lutHi, hi);
-  if (!_mm256_testz_si256(classLo, classHi)) return false;
+  if (!_mm256_testz_si256(classLo, classHi)) {
+    const __m256i good =
+        _mm256_cmpeq_epi8(_mm256_and_si256(classLo, classHi), _mm256_setzero_si256());
+    return __builtin_ctz(~static_cast<uint32_t>(_mm256_movemask_epi8(good)));
+  }
   const __m256i lutRoll =
       _mm256_setr_epi8(0, 16, 19, 4, -65, -65, -71, -71, 0, 0, 0, 0, 0, 0, 0, 0, 0, 16, 19, 4,
                        -65, -65, -71, -71, 0, 0, 0, 0, 0, 0, 0, 0);
@@ -75,7 +79,7 @@ __attribute__((target("avx2"))) bool Decode32(const unsigned char* in, unsigned 
       _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7));
   _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(packed));
   _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 16), _mm256_extracti128_si256(packed, 1));
-  return true;
+  return 32;
 }
 
 // Asked anew per decoder (a read of what the C runtime found at start), so that no state is
@@ -95,9 +99,23 @@ size_t CleanBase64Decoder::Step(const char* in, size_t size, unsigned char* out)
     // Whole groups between line breaks: four table lookups, three bytes out.
     if (pending_ == 0 && !done_) {
       if (avx2_) {
-        while (end - p >= 32 && Decode32(p, o)) {
-          p += 32;
-          o += 24;
+        bool after = false;  // the 32 characters before p were decoded as a block
+        while (end - p >= 32) {
+          int valid = Decode32(p, o);
+          if (valid == 32) {
+            p += 32;
+            o += 24;
+            after = true;
+            continue;
+          }
+          // The rest of a line, shorter than a block, is decoded by the block that ends
+          // with it: it overlaps the one before by whole groups, rewriting the same bytes.
+          if (after && valid > 0 && valid % 4 == 0) {
+            Decode32(p + valid - 32, o + valid / 4 * 3 - 24);
+            p += valid;
+            o += valid / 4 * 3;
+          }
+          break;
         }
       }
       while (end - p >= 8) {
