@@ -101,3 +101,37 @@ std::vector<std::string> Query(const std::string& database, const std::string& s
   sqlite3_close(db);
   return rows;
 }
+
+namespace {
+
+// Messages the two parsers read differently on purpose-built oddities, so an independent
+// check says nothing about them (they are imported in the hostile-mail tests instead): a
+// type without subtype, a multipart reusing its parent's boundary or lacking one, and
+// base64 bodies cut inside a group (Python pads them). Delivery reports, external bodies
+// and header-only parts are compared: neither reading takes them for files.
+const std::set<std::string> kReadDifferently = {"msg_14.txt",
+                                                "msg_15.txt",
+                                                "msg_17.txt",
+                                                "msg_25.txt",
+                                                "msg_31.txt",
+                                                "msg_39.txt",
+                                                "msg_41.txt",
+                                                "msg_42.txt",
+                                                "header-only.raw",
+                                                "inlinemultipart.raw",
+                                                "malformed-multiple-address-header-values.raw",
+                                                "mime-bad-content-type.raw",
+                                                "mime-blank-media-name.raw",
+                                                "mime-duplicate-param.raw",
+                                                "mime-unquoted-tspecials-param.raw"};
+
+}  // namespace
+
+std::vector<std::string> UsableRealMail(const std::vector<std::string>& files) {
+  std::vector<std::string> kept;
+  for (const std::string& f : files) {
+    if (!kReadDifferently.count(std::filesystem::path(f).filename().string()))
+      kept.push_back(f);
+  }
+  return kept;
+}

@@ -12,6 +12,10 @@
 inline const char kPythonMail[] = "/usr/lib/python3.11/test/test_email/data";
 inline const char kEnmimeMail[] = "/usr/share/gocode/src/github.com/jhillyerd/enmime/testdata";
 
+// files without the messages Python's email package and GMime read differently on
+// purpose-built oddities, so that an independent check says nothing about them.
+std::vector<std::string> UsableRealMail(const std::vector<std::string>& files);
+
 // The regular files of dir whose names start with prefix, sorted by name.
 std::vector<std::string> FilesIn(const std::string& dir, const std::string& prefix = "");
 

@@ -1,6 +1,7 @@
 // The mail reader's faster paths against its plain ones: an mbox read in pieces
 // (FindMboxCuts, ReadMailboxRange) against one ReadMailbox, and the table-driven base64
-// decoder against GMime's, on the Debian packages' real test mail and on composed bodies.
+// decoder and the plain-message shortcut against GMime's reading (and Python's email package),
+// on the Debian packages' real test mail and on composed messages and bodies.
 #include <gmime/gmime.h>
 #include <gtest/gtest.h>
 
@@ -275,6 +276,39 @@ TEST(MailReaderPaths, PlainTextMessagesReadAsGMimeReadsThem) {
       gmimeRead.find(
           "[hi|Sender 5 <sender5@example.org>|Mon, 01 Jan 2024 00:00:00 +0000|1704067200]"),
       std::string::npos);
+}
+
+// The fast paths against Python's email package: every attachment's decoded size and
+// SHA-256 of the real test mail both read alike.
+TEST(MailReaderPaths, RealMailDigestsMatchPythonsDecoding) {
+  GMimeSession gmime;
+  std::vector<std::string> files = UsableRealMail(FilesIn(kPythonMail, "msg_"));
+  for (const std::string& f : UsableRealMail(FilesIn(std::string(kEnmimeMail) + "/mail"))) {
+    files.push_back(f);
+  }
+  TempDir dir;
+  fs::create_directories(dir.file("eml"));
+  for (size_t i = 0; i < files.size(); ++i) {
+    std::string name = std::to_string(10000 + i) + ".eml";  // read in this order
+    fs::copy_file(files[i], dir.file("eml/") + name);
+  }
+  class Lines : public MessageVisitor {
+   public:
+    bool Message(const std::string&, uint64_t, MailMessage* m) override {
+      ++note;
+      for (const MailAttachment& a : m->attachments) {
+        text += std::to_string(note) + "\t" + std::to_string(a.fileSize) + "\t" +
+                Sha256Hex(a.digest) + "\t" + a.name + "\n";
+      }
+      return true;
+    }
+    int note = 0;
+    std::string text;
+  } ours;
+  ReadMailbox(OnlyMailbox(dir.file("eml")), PartReadOptions(), &ours);
+  ASSERT_EQ(ours.note, static_cast<int>(files.size()));
+  EXPECT_EQ(ours.text, PythonExpected("digests", files));
+  EXPECT_GT(ours.text.size(), 1000u);
 }
 
 std::string GMimeDecoded(const std::string& in) {

@@ -15,35 +15,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Messages the two parsers read differently on purpose-built oddities, so an independent
-// check says nothing about them (they are imported in the hostile-mail tests instead): a
-// type without subtype, a multipart reusing its parent's boundary or lacking one, and
-// base64 bodies cut inside a group (Python pads them). Delivery reports, external bodies
-// and header-only parts are compared: neither reading takes them for files.
-const std::set<std::string> kReadDifferently = {"msg_14.txt",
-                                                "msg_15.txt",
-                                                "msg_17.txt",
-                                                "msg_25.txt",
-                                                "msg_31.txt",
-                                                "msg_39.txt",
-                                                "msg_41.txt",
-                                                "msg_42.txt",
-                                                "header-only.raw",
-                                                "inlinemultipart.raw",
-                                                "malformed-multiple-address-header-values.raw",
-                                                "mime-bad-content-type.raw",
-                                                "mime-blank-media-name.raw",
-                                                "mime-duplicate-param.raw",
-                                                "mime-unquoted-tspecials-param.raw"};
-
-std::vector<std::string> Usable(const std::vector<std::string>& files) {
-  std::vector<std::string> kept;
-  for (const std::string& f : files) {
-    if (!kReadDifferently.count(fs::path(f).filename().string())) kept.push_back(f);
-  }
-  return kept;
-}
-
 void CopyAll(const std::vector<std::string>& files, const std::string& dir,
              const std::string& suffix = "") {
   fs::create_directories(dir);
@@ -83,16 +54,17 @@ TEST(ImportRealMail, NamesAndDecodedSizesMatchAnIndependentParse) {
       << "install golang-github-jhillyerd-enmime-dev (make deps)";
   TempDir dir;
   const std::string src = dir.file("mail");
-  CopyAll(Usable(FilesIn(kPythonMail, "msg_0")), src + "/alice/cur");
-  CopyAll(Usable(FilesIn(kPythonMail, "msg_2")), src + "/alice/new");
-  CopyAll(Usable(FilesIn(kPythonMail, "msg_1")), src + "/alice/.Sent/cur");
+  CopyAll(UsableRealMail(FilesIn(kPythonMail, "msg_0")), src + "/alice/cur");
+  CopyAll(UsableRealMail(FilesIn(kPythonMail, "msg_2")), src + "/alice/new");
+  CopyAll(UsableRealMail(FilesIn(kPythonMail, "msg_1")), src + "/alice/.Sent/cur");
   fs::create_directories(src + "/alice/tmp");
   fs::create_directories(src + "/alice/.Sent/new");
-  CopyAll(Usable(FilesIn(std::string(kEnmimeMail) + "/mail")), src + "/exports", ".eml");
+  CopyAll(UsableRealMail(FilesIn(std::string(kEnmimeMail) + "/mail")), src + "/exports",
+          ".eml");
   // The mbox: Python's messages 30-46, one with quoted From lines, one without headers.
   std::string mbox;
-  std::vector<std::string> parts = Usable(FilesIn(kPythonMail, "msg_3"));
-  for (const std::string& f : Usable(FilesIn(kPythonMail, "msg_4"))) parts.push_back(f);
+  std::vector<std::string> parts = UsableRealMail(FilesIn(kPythonMail, "msg_3"));
+  for (const std::string& f : UsableRealMail(FilesIn(kPythonMail, "msg_4"))) parts.push_back(f);
   std::vector<std::string> texts;
   for (const std::string& f : parts) {
     // A message saved with its own envelope line gets the mbox's one instead.
