@@ -4,7 +4,9 @@
 # cache warm. Medians of RUNS runs of: cat (the floor), the reader alone on 1 and 2 threads
 # (build/mail_read_bench: pieces through ReadMailboxRange), zdx import (which writes the
 # databases too), and Python's email package doing the same walk (bench/import_walk.py,
-# once). Peak memory as the programs report it. Not part of make test.
+# once). Peak memory, and the CPU seconds (user + system) of the last run: on a machine
+# shared with other work, the wall time of two threads says little without them. Not part
+# of make test.
 #   bench/mail_bench.sh [SIZE_MB [COUNT [RUNS]]]     (defaults 1024, 100000, 3)
 # Needs build/zdx and build/mail_read_bench (cmake --build build --target zdx
 # mail_read_bench), python3 and /usr/bin/time. The data goes to bench/data/ and is removed
@@ -35,7 +37,7 @@ median() { printf '%s\n' "$@" | sort -g | awk '{v[NR]=$1} END {print v[int((NR+1
 # seconds COMMAND...: wall seconds of one run (its output dropped); its peak KB stays in
 # $data/time.log.
 seconds() {
-  /usr/bin/time -f '%e %M' -o "$data/time.log" "$@" >/dev/null 2>&1
+  /usr/bin/time -f '%e %M %U %S' -o "$data/time.log" "$@" >/dev/null 2>&1
   awk '{print $1}' "$data/time.log"
 }
 
@@ -50,9 +52,11 @@ measure() {
   done
   s=$(median $times)
   peak=$(awk '{print $2}' "$data/time.log")
-  awk -v n="$name" -v s="$s" -v b="$bytes" -v m="$messages" -v p="$peak" 'BEGIN {
+  cpu=$(awk '{print $3 + $4}' "$data/time.log")
+  awk -v n="$name" -v s="$s" -v b="$bytes" -v m="$messages" -v p="$peak" -v c="$cpu" 'BEGIN {
     s = s > 0 ? s : 0.01
-    printf "%-26s %7.2f s %8.1f MB/s %9.0f messages/s  peak %6.1f MB\n", n, s, b / 1048576 / s, m / s, p / 1024 }'
+    printf "%-22s %7.2f s %8.1f MB/s %9.0f messages/s  peak %6.1f MB  cpu %6.2f s\n",
+           n, s, b / 1048576 / s, m / s, p / 1024, c }'
 }
 
 bytes=$(stat -c %s "$mbox")
