@@ -14,9 +14,9 @@
 //
 // Usage: gen_datafile RECORDS DATABASES REPEAT SEED
 #include <cinttypes>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -41,10 +41,12 @@ struct Bucket {
   uint32_t weight;
 };
 const Bucket kBuckets[] = {
-    {100, 4096, 29400},          {4096, 8192, 15000},         {8192, 16384, 15000},
-    {16384, 32768, 12000},       {32768, 65536, 10000},       {65536, 1048576, 15000},
-    {1048576, 5242880, 3000},    {5242880, 20971520, 500},    {20971520, 104857600, 89},
-    {104857600, 1073741824, 10}, {1073741824, 1900000000, 1},
+    {100, 4096, 29400},           {4096, 8192, 15000},
+    {8192, 16384, 15000},         {16384, 32768, 12000},
+    {32768, 65536, 10000},        {65536, 1048576, 15000},
+    {1048576, 5242880, 3000},     {5242880, 20971520, 500},
+    {20971520, 104857600, 89},    {104857600, 1073741824, 10},
+    {1073741824, 1900000000, 1},
 };
 
 struct Attachment {
@@ -107,7 +109,8 @@ int main(int argc, char** argv) {
   for (uint64_t d = 0; d < databases; ++d) {
     // Records per database vary around the mean (0.5x to 1.5x); the last takes the rest.
     uint64_t mean = records / databases;
-    uint64_t count = d + 1 == databases ? records - written : mean / 2 + rng.Below(mean + 1);
+    uint64_t count = d + 1 == databases ? records - written
+                                        : mean / 2 + rng.Below(mean + 1);
     if (written + count > records) count = records - written;
     const uint64_t firstHere = next;
     std::printf("DBASE*mail/user%06" PRIu64 ".zdx*%" PRIu64 "*1\n", d,
@@ -127,9 +130,10 @@ int main(int argc, char** argv) {
         ++next;
         distinctNameBytes += a.nameLength;
       }
-      std::printf("ATTMT*%d*%s*%u*%d*%d*%u\n", static_cast<int32_t>(a.nameLength + a.fileSize),
-                  a.name, a.nameLength, static_cast<int32_t>(a.fileSize),
-                  static_cast<int32_t>(a.storedSize), a.compression);
+      std::printf("ATTMT*%d*%s*%u*%d*%d*%u\n",
+                  static_cast<int32_t>(a.nameLength + a.fileSize), a.name, a.nameLength,
+                  static_cast<int32_t>(a.fileSize), static_cast<int32_t>(a.storedSize),
+                  a.compression);
     }
     written += count;
   }
