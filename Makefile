@@ -116,7 +116,8 @@ fuzz: deps
 	  "-DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link,address,undefined" \
 	  "-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined" \
 	  >/dev/null
-	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_datafile fuzz_database fuzz_cmdline fuzz_mail
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_datafile fuzz_database fuzz_cmdline fuzz_mail \
+	  fuzz_mail_base64 fuzz_mail_plain
 	fuzz/run_fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 # The end-to-end tests with every velkest run under Valgrind memcheck.

@@ -33,6 +33,8 @@ class MailboxJob::Visitor final : public MessageVisitor {
         message->problems.push_back(problem);
         continue;
       }
+      // Mail matches by content unless the name rule was asked for.
+      entry.hasDigest = turn_.settings().matchContent || !turn_.settings().matchGiven;
       job_.found_.attachment(AttachmentFound{entry, catalogueHash(entry)});
       ++counted;
     }

@@ -209,6 +209,12 @@ TEST_F(MailStoreTest, TheSameReportDirectlyThroughItsImportAndThroughADataFile) 
   ASSERT_EQ(analysed.exitCode, 0) << analysed.err;
   EXPECT_EQ(Closing(analysed.out), Closing(direct.out));
   EXPECT_EQ(Rows(analysed.out), Rows(direct.out));
+  // The name rule, asked for, is the rule: no attachment is matched by its digest.
+  RunResult byName = Velkest({"-Z", store.root}, {{"VELKEST_MATCH", "name"}});
+  EXPECT_EQ(byName.out.find("matched by content"), std::string::npos) << byName.out;
+  EXPECT_EQ(Closing(byName.out).find("Total Duplicate Attachments found:                32"),
+            std::string::npos)
+      << byName.out;
 }
 
 TEST_F(MailStoreTest, AMailboxGivenAloneAndTheWrongFolder) {
