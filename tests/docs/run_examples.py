@@ -4,7 +4,10 @@
 An example is a fenced block whose lines start with "$ ": each such line is a command,
 the lines after it (up to the next "$ " line or the end of the block) its expected
 standard output. Standard error is not compared unless the command redirects it
-(2>&1). A line "..." in the expected output stands for any number of lines.
+(2>&1). A line "..." in the expected output stands for any number of lines; blank lines
+before and after the output, trailing blanks and the time in a data file's name
+(VELKEST_<date>_<time>.csv) are not compared, and the scratch directory's path is shown
+as $PWD.
 
 The blocks of one document run in order in one scratch directory, so an example can use
 what an earlier one made (a generated server, a data file). Two HTML comments steer the
@@ -15,8 +18,9 @@ test; they are invisible on a rendered page:
                               not run either
 
 Usage: run_examples.py BUILD_DIR FILE.md...
-The commands run with BUILD_DIR and this folder (make-mail-store) first on PATH and
-nothing of the caller's velkest settings in the environment.
+The commands run with BUILD_DIR first on PATH, nothing of the caller's velkest settings
+in the environment, and the repository's tests/ linked into the scratch directory, so
+"tests/docs/make-mail-store mail" works there as it does in the repository.
 """
 import os
 import re
@@ -27,10 +31,11 @@ import tempfile
 
 FENCE = re.compile(r"^(```|~~~)")
 # Data file names carry the time of the run.
-STAMP = re.compile(r"VELKEST_\d{8}_\d{6}(_\d+)?\.csv")
+STAMP = re.compile(r"VELKEST_\d{4}-\d\d-\d\d_\d\d_\d\d_\d\d(_\d+)?\.csv")
 
 
-def normalise(line):
+def normalise(line, scratch):
+    line = line.replace(scratch, "$PWD")
     return STAMP.sub("VELKEST_<date>_<time>.csv", line.rstrip())
 
 
@@ -77,10 +82,13 @@ def matches(expected, actual):
     return bool(actual) and expected[0] == actual[0] and matches(expected[1:], actual[1:])
 
 
-def trimmed(lines):
-    lines = [normalise(l) for l in lines]
+def trimmed(lines, scratch):
+    """Normalised lines without the blank lines that open or close them."""
+    lines = [normalise(l, scratch) for l in lines]
     while lines and not lines[-1]:
         lines.pop()
+    while lines and not lines[0]:
+        lines.pop(0)
     return lines
 
 
@@ -89,18 +97,25 @@ def main():
     here = os.path.dirname(os.path.abspath(__file__))
     env = {k: v for k, v in os.environ.items()
            if not k.startswith(("VELKEST_", "ZDX_"))}
-    env["PATH"] = os.pathsep.join([build, here, env.get("PATH", "")])
+    env["PATH"] = os.pathsep.join([build, env.get("PATH", "")])
+    tests = os.path.dirname(here)
+
+    def new_scratch():
+        path = tempfile.mkdtemp(prefix="velkest-docs-")
+        os.symlink(tests, os.path.join(path, "tests"))
+        return path
+
     env["LC_ALL"] = "C.UTF-8"
     env["ZDX_LOG"] = "/dev/null"
     ran = skipped = failed = 0
     for doc in sys.argv[2:]:
         name = os.path.relpath(doc)
-        scratch = tempfile.mkdtemp(prefix="velkest-docs-")
+        scratch = new_scratch()
         try:
             for item in examples(doc):
                 if item[0] == "fresh":
                     shutil.rmtree(scratch)
-                    scratch = tempfile.mkdtemp(prefix="velkest-docs-")
+                    scratch = new_scratch()
                     continue
                 if item[0] == "skipped":
                     skipped += 1
@@ -111,8 +126,8 @@ def main():
                     done = subprocess.run(["bash", "-c", command], cwd=scratch, env=env,
                                           stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                           timeout=300)
-                    actual = trimmed(done.stdout.decode("utf-8", "replace").split("\n"))
-                    want = trimmed(expected)
+                    actual = trimmed(done.stdout.decode("utf-8", "replace").split("\n"), scratch)
+                    want = trimmed(expected, scratch)
                     if not matches(want, actual):
                         failed += 1
                         print(f"{name}:{line}: $ {command}")
