@@ -107,7 +107,7 @@ def main():
 
     env["LC_ALL"] = "C.UTF-8"
     env["ZDX_LOG"] = "/dev/null"
-    ran = skipped = failed = 0
+    ran = skipped = failed = commands_run = 0
     for doc in sys.argv[2:]:
         name = os.path.relpath(doc)
         scratch = new_scratch()
@@ -123,6 +123,7 @@ def main():
                 _, line, commands = item
                 ran += 1
                 for command, expected in commands:
+                    commands_run += 1
                     done = subprocess.run(["bash", "-c", command], cwd=scratch, env=env,
                                           stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                           timeout=300)
@@ -139,7 +140,8 @@ def main():
                         break
         finally:
             shutil.rmtree(scratch, ignore_errors=True)
-    print(f"examples: {ran} run, {skipped} marked not run, {failed} failed")
+    print(f"examples: {ran} run ({commands_run} commands), {skipped} marked not run, "
+          f"{failed} failed")
     return 1 if failed else 0
 
 
