@@ -27,7 +27,7 @@ PREFIX ?= /usr/local
 # Warnings fail the build in make test (and so in CI); a plain build only shows them.
 WERROR ?= OFF
 
-.PHONY: all deps build build-asan build-tsan test test-release test-asan test-tsan demo install package clean format
+.PHONY: all deps build build-asan build-tsan test test-release test-asan test-tsan check demo install package clean format
 
 all: build
 
@@ -63,6 +63,12 @@ test-asan: build-asan
 test-tsan: build-tsan
 	cd $(TSAN_BUILD) && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
 	  ctest --output-on-failure -j $(JOBS) -L threads
+
+# The quick loop while working: the release build, its unit, end-to-end and examples
+# tests; not the sanitizer builds, the cluster test (it starts ClickHouse servers) or the
+# install and package test. `make test` remains the gate.
+check: build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -E '^(Cluster|Install)\.'
 
 # Every test, in a normal build and again under ASan+UBSan, and the threaded ones under
 # ThreadSanitizer, with warnings as errors.
@@ -116,7 +122,8 @@ fuzz: deps
 	  "-DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link,address,undefined" \
 	  "-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined" \
 	  >/dev/null
-	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_datafile fuzz_database fuzz_cmdline fuzz_mail
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_datafile fuzz_database fuzz_cmdline fuzz_mail \
+	  fuzz_mail_base64 fuzz_mail_plain
 	fuzz/run_fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 # The end-to-end tests with every velkest run under Valgrind memcheck.

@@ -43,8 +43,8 @@ if [ ! -s "$merge" ]; then
   mv "$merge.tmp" "$merge"
 fi
 
-# shellcheck source=tests/cluster/local_shards.sh
-. "$root/tests/cluster/local_shards.sh"
+# shellcheck source=tools/cluster/local_shards.sh
+. "$root/tools/cluster/local_shards.sh"
 trap stop_shards EXIT
 rm -rf "$work"
 mkdir -p "$work"
@@ -76,7 +76,8 @@ printf '| distinct attachments | %s |\n' "$(cut -d' ' -f1 "$merge.stats" 2>/dev/
 printf '| velkest -a: time, peak memory | %s s, %s MB |\n' "$a_seconds" $((a_kb >> 10))
 printf '| velkest-cluster load: time, rate | %s s, %s records/s |\n' "$load_seconds" \
   "$(python3 -c "print(int($records / max($load_seconds, 0.1)))")"
-printf '| velkest-cluster report: time | %s s |\n' "$report_seconds"
+printf '| velkest-cluster report: time, against velkest -a | %s s, %s x |\n' "$report_seconds" \
+  "$(python3 -c "print('%.1f' % ($report_seconds / max($a_seconds, 0.01)))")"
 for i in 0 1; do
   pid=${SHARD_PIDS[$i]}
   hwm=$(awk '/VmHWM/ { print int($2 / 1024) }' "/proc/$pid/status")

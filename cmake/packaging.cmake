@@ -11,6 +11,11 @@ install(TARGETS velkest zdx RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # (../libexec/velkest beside the script's bin/).
 install(PROGRAMS ${CMAKE_BINARY_DIR}/velkest-cluster DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS velkest-cluster-tool RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/velkest)
+# A two-shard cluster on loopback ports to try velkest-cluster on (start and stop).
+install(PROGRAMS ${PROJECT_SOURCE_DIR}/tools/cluster/local-cluster.sh
+        DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/velkest)
+install(FILES ${PROJECT_SOURCE_DIR}/tools/cluster/local_shards.sh
+        DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/velkest)
 
 set(velk_man_pages)
 foreach(page velkest.1 zdx.1 velkest-cluster.1)

@@ -51,17 +51,16 @@ uint32_t analyzeListedFiles(Run& run, DataFileReader& reader,
 
 }  // namespace
 
-bool AnalysisInputSaysContent(const Run& run) {
-  FILE* input = run.files.analyzerInput;
+bool InputSaysContent(FILE* input, bool list) {
   if (input == nullptr) return false;
-  if (!(run.settings.flags & FLAG_INDIRECT)) return DataFileSaysContent(input);
+  if (!list) return DataFileSaysContent(input);
   // A list: the first listed file that opens says, as its header is the run's header.
   if (std::fseek(input, 0, SEEK_SET) != 0) return false;
-  IndirectList list(input);
+  IndirectList names(input);
   char name[LISTED_NAME_CAPACITY];
   char path[FILE_NAME_CAPACITY];
   bool content = false;
-  while (list.next(name)) {
+  while (names.next(name)) {
     if (RtPathConstruct(nullptr, nullptr, name, path, sizeof path) != 0) continue;
     FILE* file = fopen(path, "rb");
     if (file == nullptr) continue;
@@ -72,6 +71,10 @@ bool AnalysisInputSaysContent(const Run& run) {
   std::clearerr(input);
   std::fseek(input, 0, SEEK_SET);
   return content;
+}
+
+bool AnalysisInputSaysContent(const Run& run) {
+  return InputSaysContent(run.files.analyzerInput, (run.settings.flags & FLAG_INDIRECT) != 0);
 }
 
 uint32_t RunAnalysis(Run& run, std::vector<IncompleteDataFile>* incomplete) {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "datafile/header_rule.h"
 #include "datafile/piece_reader.h"
 #include "run/run.h"
 
@@ -41,6 +42,8 @@ class DataFileReader {
 
   // Records with errors over all files read so far.
   uint32_t recordErrors() const { return recordErrors_; }
+  // Of those, header records with a field missing before the run's header was found.
+  uint32_t headerErrors() const { return headerErrors_; }
   // Records read (well-formed or not) over all files read so far.
   uint64_t recordsRead() const { return recordsRead_; }
 
@@ -61,16 +64,15 @@ class DataFileReader {
   RunWideLookups* lookups_;
   std::unique_ptr<char[]> block_;
   uint32_t recordErrors_ = 0;
+  uint32_t headerErrors_ = 0;
   uint64_t recordsRead_ = 0;
-  // Only the first well-formed HEADR of the whole run is used, even over many files.
-  bool headerTaken_ = false;
+  // Only the first complete HEADR of the whole run is used, even over many files.
+  RunHeaderRule headerRule_;
   // A database has begun whose end has not been told yet.
   bool databasePending_ = false;
   bool footerSeen_ = false;
   bool interrupted_ = false;
-  // The header's fields read so far (each is kept as soon as it is read).
   char headerInput_[TEXT_CAPACITY] = {};
-  uint32_t headerMinimumSize_ = 0;
 };
 
 // A data file that was not read whole: the figures hold only the part before its end.
@@ -88,6 +90,11 @@ struct IncompleteDataFile {
 // the status of the last path construction (0 when none was made).
 uint32_t RunAnalysis(Run& run, std::vector<IncompleteDataFile>* incomplete = nullptr);
 
+// Whether an input of -a (a data file, or a list when `list`) records a run that matched by
+// content: the header of the data file, or of the first listed file that opens. Leaves
+// the input at its start. The analyzer and the cluster's loader both ask it.
+bool InputSaysContent(FILE* input, bool list);
+// The same for the run's own input.
 // Whether the input of -a records a run that matched by content: the header of the data
 // file, or of the first listed file that opens. Leaves the input at its start.
 bool AnalysisInputSaysContent(const Run& run);

@@ -25,6 +25,21 @@ bool IsHexDigest(std::string_view field) {
 
 }  // namespace
 
+MatchSetting ParseMatchSetting(std::string_view value) {
+  const bool given = value == "content" || value == "name";
+  return MatchSetting{given, value == "content", given || value.empty()};
+}
+
+bool RunOfFilesMatchesContent(const MatchSetting& setting, const HeaderSays* says,
+                              size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    if (says[i] != HeaderSays::Nothing) {
+      return RunMatchesContent(setting, says[i] == HeaderSays::Content);
+    }
+  }
+  return RunMatchesContent(setting, false);
+}
+
 bool HeaderLineSaysContent(std::string_view line) {
   FieldCursor fields(line.data(), line.size());
   std::string_view field;

@@ -82,30 +82,23 @@ void DataFileReader::readDatabase(FieldCursor& fields) {
 }
 
 void DataFileReader::readHeader(FieldCursor& fields) {
-  if (headerTaken_) return;
-  // Each field is kept as soon as it is read; a missing later one keeps them.
-  std::string_view field;
-  if (!fields.next(&field)) {
+  // input, minimum size, percentage, the writer's flags (read and dropped)
+  constexpr uint8_t kFields = 4;
+  std::string_view field[kFields];
+  uint8_t count = 0;
+  while (count < kFields && fields.next(&field[count])) ++count;
+  const uint16_t percent = count >= 3 ? static_cast<uint16_t>(ParseRecordNumber(field[2])) : 0;
+  const HeaderRecord record{count, percent};
+  sink_.headerRecord(record);
+  const RunHeaderRule::Turn turn = headerRule_.take(record);
+  if (turn.error) {
     ++recordErrors_;
-    return;
+    ++headerErrors_;
   }
-  CopyRecordText(field, headerInput_);
-  if (!fields.next(&field)) {
-    ++recordErrors_;
-    return;
+  if (turn.tell) {
+    CopyRecordText(field[0], headerInput_);
+    sink_.header(RunHeader{headerInput_, ParseRecordNumber(field[1]), record.percent, 0});
   }
-  headerMinimumSize_ = ParseRecordNumber(field);
-  if (!fields.next(&field)) {
-    ++recordErrors_;
-    return;
-  }
-  sink_.header(RunHeader{headerInput_, headerMinimumSize_,
-                         static_cast<uint16_t>(ParseRecordNumber(field)), 0});
-  if (!fields.next(&field)) {  // the writer's flags: read and dropped
-    ++recordErrors_;
-    return;
-  }
-  headerTaken_ = true;
 }
 
 void DataFileReader::readFooter(FieldCursor& fields) {

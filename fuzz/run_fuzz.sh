@@ -1,6 +1,7 @@
 #!/bin/sh
 # Runs each fuzz target of a libFuzzer build for a bounded time, one after the other:
-#   fuzz/run_fuzz.sh BUILD_DIR SECONDS [TARGET...]   (targets: datafile database cmdline mail)
+#   fuzz/run_fuzz.sh BUILD_DIR SECONDS [TARGET...]
+#     (targets: datafile database cmdline mail mail_base64 mail_plain)
 # Each target starts from its seed corpus (fuzz/corpus/TARGET) plus what earlier runs
 # found (BUILD_DIR/fuzz-corpus/TARGET); a crashing, leaking or hanging input is saved
 # in fuzz/crashes/TARGET, where the tests replay it from then on. The last status line
@@ -9,7 +10,7 @@ set -u
 build=$(cd "$1" && pwd)
 seconds=$2
 shift 2
-targets=${*:-datafile database cmdline mail}
+targets=${*:-datafile database cmdline mail mail_base64 mail_plain}
 here=$(cd "$(dirname "$0")" && pwd)
 failed=0
 for target in $targets; do

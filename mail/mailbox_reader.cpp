@@ -16,6 +16,17 @@
 #include "mail/message_reader.h"
 #include "mail/message_stream.h"
 
+// The message files of a Maildir or .eml directory, in the order they are read.
+struct MessageFiles {
+  struct File {
+    std::string name;  // sorts the messages of cur/ and new/ together
+    std::string path;
+    size_t dir = 0;      // index into the reader's open directories: the one holding it
+    uint64_t inode = 0;  // as listed
+  };
+  std::vector<File> files;
+};
+
 namespace {
 
 // A Maildir message keeps the part of its name before ':' when it moves or its flags
@@ -30,15 +41,40 @@ using StreamPtr = std::unique_ptr<GMimeStream, StreamUnref>;
 std::string UniquePart(const std::string& name) { return name.substr(0, name.find(':')); }
 
 void ReadWindow(GMimeStream* file, uint64_t start, uint64_t end, const PartReadOptions& options,
-                MailMessage* message) {
+                MessageBuffer* buffer, MessageParser* parser, MailMessage* message) {
   std::vector<std::string> cutProblems;
-  StreamPtr stream(OpenMessageStream(file, start, end, &cutProblems));
-  ReadMessage(stream.get(), options, message);
+  StreamPtr stream(OpenMessage(file, start, end, buffer, &cutProblems));
+  parser->Read(stream.get(), options, message);
+  stream.reset();
   message->problems.insert(message->problems.begin(), cutProblems.begin(), cutProblems.end());
+}
+
+uint64_t DeviceOf(int fd) {
+  struct stat st;
+  return ::fstat(fd, &st) == 0 ? static_cast<uint64_t>(st.st_dev) : 0;
 }
 
 FileId IdOf(const struct stat& st) {
   return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+}
+
+// Opens an mbox below its store, link by link; -1 with *why ("PATH: why") when it cannot.
+int OpenMbox(const Mailbox& mailbox, struct stat* st, std::string* why) {
+  size_t slash = mailbox.relative.find_last_of('/');
+  std::string parent = slash == std::string::npos ? "" : mailbox.relative.substr(0, slash);
+  std::string file =
+      slash == std::string::npos ? mailbox.relative : mailbox.relative.substr(slash + 1);
+  int err = 0;
+  std::string reason;
+  int dirfd = OpenBeneath(mailbox.root, parent, &reason);
+  if (dirfd < 0) {
+    *why = mailbox.path + ": " + reason;
+    return -1;
+  }
+  int fd = OpenRegularFileAt(dirfd, file, st, &err, &reason);
+  ::close(dirfd);
+  if (fd < 0) *why = mailbox.path + ": " + reason;
+  return fd;
 }
 
 class Reader {
@@ -50,6 +86,18 @@ class Reader {
   }
   Reader(const Reader&) = delete;
   Reader& operator=(const Reader&) = delete;
+
+  MailboxReport ReadRange(uint64_t begin, uint64_t end, const MessageFiles* listing) {
+    if (mailbox_.kind == MailboxKind::kMbox) {
+      ReadMboxRange(begin, end);
+    } else {
+      ReadFiles(begin, end, listing);
+    }
+    return report_;
+  }
+
+  // The message files (see List); false when the mailbox fails.
+  bool ListAll(MessageFiles* listing) { return List(&listing->files); }
 
   MailboxReport Read() {
     if (mailbox_.kind == MailboxKind::kMbox) {
@@ -64,13 +112,10 @@ class Reader {
   struct OpenDir {
     int fd;
     std::string path;
+    uint64_t device = 0;
   };
 
-  struct Candidate {
-    std::string name;  // sorts the messages of cur/ and new/ together
-    std::string path;
-    size_t dir = 0;  // index into dirs_: the directory holding it
-  };
+  using Candidate = MessageFiles::File;
 
   bool CountedElsewhere(const FileId& id) const {
     return std::binary_search(mailbox_.countedElsewhere.begin(),
@@ -84,19 +129,17 @@ class Reader {
 
   void Stop() { report_.stopped = true; }
 
-  void ReadMbox() {
-    size_t slash = mailbox_.relative.find_last_of('/');
-    std::string parent = slash == std::string::npos ? "" : mailbox_.relative.substr(0, slash);
-    std::string file =
-        slash == std::string::npos ? mailbox_.relative : mailbox_.relative.substr(slash + 1);
+ public:
+  const std::string& Failure() const { return report_.failure; }
+
+ private:
+  void ReadMbox() { ReadMboxRange(0, UINT64_MAX); }
+
+  void ReadMboxRange(uint64_t begin, uint64_t end) {
     struct stat st;
-    int err = 0;
     std::string why;
-    int dirfd = OpenBeneath(mailbox_.root, parent, &why);
-    if (dirfd < 0) return Fail(mailbox_.path + ": " + why);
-    int fd = OpenRegularFileAt(dirfd, file, &st, &err, &why);
-    ::close(dirfd);
-    if (fd < 0) return Fail(mailbox_.path + ": " + why);
+    int fd = OpenMbox(mailbox_, &st, &why);
+    if (fd < 0) return Fail(why);
     if (CountedElsewhere(IdOf(st))) {
       ::close(fd);
       ++report_.hardLinks;
@@ -104,11 +147,12 @@ class Reader {
       return;
     }
     StreamPtr stream(g_mime_stream_fs_new(fd));  // owns fd
-    MboxSplitter splitter(fd, static_cast<uint64_t>(st.st_size));
+    MboxSplitter splitter(fd, static_cast<uint64_t>(st.st_size), begin);
     MboxMessage m;
     while (splitter.Next(&m)) {
+      if (m.separator >= end) return;
       MailMessage message;
-      ReadWindow(stream.get(), m.start, m.end, options_, &message);
+      ReadWindow(stream.get(), m.start, m.end, options_, &buffer_, &parser_, &message);
       ++report_.messages;
       report_.bytesRead += m.end - m.start;
       std::string where = mailbox_.path + ", message at byte " + std::to_string(m.separator);
@@ -132,7 +176,7 @@ class Reader {
       Fail(mailbox_.path + ": cannot be read (" + error + ")");
       return false;
     }
-    dirs_.push_back({box, mailbox_.path});
+    dirs_.push_back({box, mailbox_.path, DeviceOf(box)});
     if (mailbox_.kind == MailboxKind::kEmlDirectory) return true;
     for (const char* sub : {"new", "cur"}) {
       std::string path = JoinPath(mailbox_.path, sub);
@@ -141,7 +185,7 @@ class Reader {
         Fail(path + ": cannot be read (" + error + ")");
         return false;
       }
-      dirs_.push_back({fd, path});
+      dirs_.push_back({fd, path, DeviceOf(fd)});
     }
     return true;
   }
@@ -163,7 +207,8 @@ class Reader {
     std::vector<DirEntry> entries;
     std::string error;
     for (size_t d : MessageDirectories()) {
-      if (!ListDirectoryFd(dirs_[d].fd, &entries, &error)) {
+      // Types from the directory itself: each file's is checked again when it is opened.
+      if (!ListDirectoryNamesFd(dirs_[d].fd, &entries, &error)) {
         Fail(dirs_[d].path + ": cannot be read (" + error + ")");
         return false;
       }
@@ -171,7 +216,7 @@ class Reader {
         if (e.name.empty() || e.name[0] == '.') continue;
         if (!maildir && !HasEmlSuffix(e.name)) continue;
         if (!Take(e)) continue;
-        Candidate c{e.name, JoinPath(dirs_[d].path, e.name), d};
+        Candidate c{e.name, JoinPath(dirs_[d].path, e.name), d, e.id.inode};
         if (!maildir) {
           files->push_back(std::move(c));
           continue;
@@ -192,7 +237,10 @@ class Reader {
   // Whether a listed entry may be a message (links and special files are passed over).
   bool Take(const DirEntry& e) {
     if (e.type == EntryType::kRegular || e.type == EntryType::kGone) return true;
-    if (e.type == EntryType::kLink || e.type == EntryType::kSpecial) ++report_.skipped;
+    // Counted by the first piece only, when the mailbox is read in pieces.
+    if ((e.type == EntryType::kLink || e.type == EntryType::kSpecial) && firstPiece_) {
+      ++report_.skipped;
+    }
     return false;
   }
 
@@ -217,11 +265,31 @@ class Reader {
     return look();
   }
 
-  void ReadFiles() {
-    std::vector<Candidate> files;
-    if (!List(&files)) return;
+  void ReadFiles(uint64_t begin = 0, uint64_t end = UINT64_MAX,
+                 const MessageFiles* listing = nullptr) {
+    firstPiece_ = begin == 0;
+    std::vector<Candidate> own;
+    if (listing != nullptr) {
+      if (!OpenDirectories()) return;
+    } else if (!List(&own)) {
+      return;
+    }
+    const std::vector<Candidate>& files = listing != nullptr ? listing->files : own;
     std::set<FileId> linked;  // files with several links met in this mailbox
-    for (const Candidate& c : files) {
+    // A piece takes the files listed before it as met: a second link in this piece of one
+    // of them is passed over, as one reading of the whole mailbox would. Gathered when the
+    // first file of several links is met.
+    std::set<FileId> before;
+    bool gathered = false;
+    auto listedBefore = [&](const FileId& id) {
+      for (uint64_t i = 0; !gathered && i < begin && i < files.size(); ++i) {
+        before.insert({dirs_[files[i].dir].device, files[i].inode});
+      }
+      gathered = true;
+      return before.count(id) > 0;
+    };
+    for (uint64_t i = begin; i < end && i < files.size(); ++i) {
+      const Candidate& c = files[i];
       std::string path = c.path;
       struct stat st;
       int err = 0;
@@ -251,7 +319,8 @@ class Reader {
         }
         continue;
       }
-      if (st.st_nlink > 1 && (CountedElsewhere(IdOf(st)) || !linked.insert(IdOf(st)).second)) {
+      if (st.st_nlink > 1 && (CountedElsewhere(IdOf(st)) || listedBefore(IdOf(st)) ||
+                              !linked.insert(IdOf(st)).second)) {
         ::close(fd);
         ++report_.hardLinks;
         continue;
@@ -259,7 +328,7 @@ class Reader {
       StreamPtr stream(g_mime_stream_fs_new(fd));  // owns fd
       uint64_t size = static_cast<uint64_t>(st.st_size);
       MailMessage message;
-      ReadWindow(stream.get(), 0, size, options_, &message);
+      ReadWindow(stream.get(), 0, size, options_, &buffer_, &parser_, &message);
       ++report_.messages;
       report_.bytesRead += size;
       if (!visitor_->Message(path, size, &message)) return Stop();
@@ -270,8 +339,11 @@ class Reader {
   const PartReadOptions& options_;
   MessageVisitor* visitor_;
   MailboxReport report_;
+  MessageBuffer buffer_;       // the message being parsed (message_stream.h)
+  MessageParser parser_;       // after buffer_: it may hold a stream over it until its end
   std::vector<OpenDir> dirs_;  // the mailbox's open directories (see OpenDirectories)
   int relistings_ = 0;
+  bool firstPiece_ = true;
   // Unique part -> directory and name, as last relisted.
   std::unordered_map<std::string, std::pair<size_t, std::string>> index_;
 };
@@ -281,4 +353,66 @@ class Reader {
 MailboxReport ReadMailbox(const Mailbox& mailbox, const PartReadOptions& options,
                           MessageVisitor* visitor) {
   return Reader(mailbox, options, visitor).Read();
+}
+
+bool FindMboxCuts(const Mailbox& mailbox, uint64_t pieceBytes, std::vector<uint64_t>* cuts,
+                  std::string* error) {
+  cuts->clear();
+  std::string why;
+  if (mailbox.kind != MailboxKind::kMbox) {
+    why = mailbox.path + ": not an mbox";
+  } else {
+    struct stat st;
+    int fd = OpenMbox(mailbox, &st, &why);
+    if (fd >= 0) {
+      uint64_t size = static_cast<uint64_t>(st.st_size);
+      cuts->push_back(0);
+      FileId id{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+      bool elsewhere = std::binary_search(mailbox.countedElsewhere.begin(),
+                                          mailbox.countedElsewhere.end(), id);
+      // Each search starts pieceBytes after the last cut, so no byte is searched twice.
+      for (uint64_t from = std::max<uint64_t>(pieceBytes, 1); !elsewhere && from < size;) {
+        MboxSplitter splitter(fd, size, from);
+        MboxMessage m;
+        if (!splitter.Next(&m)) break;
+        cuts->push_back(m.separator);
+        from = m.separator + std::max<uint64_t>(pieceBytes, 1);
+      }
+      cuts->push_back(size);
+      ::close(fd);
+      return true;
+    }
+  }
+  if (error != nullptr) *error = why;
+  return false;
+}
+
+bool FindMessageFileCuts(const Mailbox& mailbox, uint64_t pieceFiles,
+                         std::vector<uint64_t>* cuts, std::string* error,
+                         std::shared_ptr<const MessageFiles>* listing) {
+  cuts->clear();
+  PartReadOptions options;
+  MessageVisitor* none = nullptr;
+  Reader reader(mailbox, options, none);
+  auto files = std::make_shared<MessageFiles>();
+  if (mailbox.kind == MailboxKind::kMbox || !reader.ListAll(files.get())) {
+    if (error != nullptr) {
+      *error =
+          mailbox.kind == MailboxKind::kMbox ? mailbox.path + ": an mbox" : reader.Failure();
+    }
+    return false;
+  }
+  uint64_t count = files->files.size();
+  pieceFiles = std::max<uint64_t>(pieceFiles, 1);
+  for (uint64_t at = 0; at < count; at += pieceFiles) cuts->push_back(at);
+  cuts->push_back(count);
+  if (cuts->size() == 1) cuts->insert(cuts->begin(), 0);
+  if (listing != nullptr) *listing = std::move(files);
+  return true;
+}
+
+MailboxReport ReadMailboxRange(const Mailbox& mailbox, uint64_t begin, uint64_t end,
+                               const PartReadOptions& options, MessageVisitor* visitor,
+                               const MessageFiles* listing) {
+  return Reader(mailbox, options, visitor).ReadRange(begin, end, listing);
 }

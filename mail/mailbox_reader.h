@@ -24,7 +24,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "mail/mail_message.h"
 #include "mail/mail_store.h"
@@ -64,3 +66,35 @@ struct MailboxReport {
 
 MailboxReport ReadMailbox(const Mailbox& mailbox, const PartReadOptions& options,
                           MessageVisitor* visitor);
+
+// Splitting one mailbox into pieces read on several threads. FindMboxCuts fills *cuts with
+// ascending offsets: the first 0, the last the file's size, and in between the starts of
+// separator lines (as MboxSplitter decides, so no cut falls inside a message), each at
+// least pieceBytes after the one before. Piece i is [cuts[i], cuts[i + 1]).
+// ReadMailboxRange reads the messages whose separator line starts in [begin, end) (the last
+// of them runs on past end to the next separator or the file's end), exactly as
+// ReadMailbox reads them: the visitors of the pieces, taken in order, see what ReadMailbox's
+// visitor sees, with the same "where" texts. A read error is told by the piece that meets
+// it. False (with *error) when the mailbox is no mbox or cannot be opened; an mbox another
+// hard link already brought in is one piece, whose reading notes it.
+//
+// A Maildir or a directory of .eml files is split by its message files instead:
+// FindMessageFileCuts cuts its listing (in the order ReadMailbox reads it) every pieceFiles
+// files, the first cut 0 and the last the number of files; ReadMailboxRange then reads the
+// files [begin, end) of the listing, taking a second hard link of a file listed before
+// begin as met, and counting links and special files passed over in the piece that begins
+// at 0 only. Each piece lists the mailbox again: in a mailbox changed in between, a
+// message may be read by two pieces or by none (ReadMailbox reads a live mailbox whole).
+bool FindMboxCuts(const Mailbox& mailbox, uint64_t pieceBytes, std::vector<uint64_t>* cuts,
+                  std::string* error = nullptr);
+//
+// Listing a mailbox of many files takes long: FindMessageFileCuts can hand out the listing
+// it took (*listing), and each piece given it reads by it instead of listing again, just as
+// ReadMailbox reads by the listing it takes at its start.
+struct MessageFiles;
+bool FindMessageFileCuts(const Mailbox& mailbox, uint64_t pieceFiles,
+                         std::vector<uint64_t>* cuts, std::string* error = nullptr,
+                         std::shared_ptr<const MessageFiles>* listing = nullptr);
+MailboxReport ReadMailboxRange(const Mailbox& mailbox, uint64_t begin, uint64_t end,
+                               const PartReadOptions& options, MessageVisitor* visitor,
+                               const MessageFiles* listing = nullptr);

@@ -16,6 +16,14 @@ constexpr uint64_t kHistory = 8;  // bytes kept before the scan point: the blank
 MboxSplitter::MboxSplitter(int fd, uint64_t size)
     : fd_(fd), size_(size), buffer_(kBufferSize) {}
 
+MboxSplitter::MboxSplitter(int fd, uint64_t size, uint64_t from) : MboxSplitter(fd, size) {
+  if (from == 0) return;
+  // A separator at from is found through the line end just before it.
+  if (from > size) from = size + 1;
+  bufferStart_ = scan_ = from - 1;
+  checkedFileStart_ = true;
+}
+
 bool MboxSplitter::Fill() {
   if (eof_) return false;
   uint64_t keepFrom = scan_ > bufferStart_ + kHistory ? scan_ - kHistory : bufferStart_;

@@ -23,6 +23,11 @@ class MboxSplitter {
  public:
   // fd: an open, readable descriptor (not owned); size: the bytes of it to read.
   MboxSplitter(int fd, uint64_t size);
+  // Starts the search at from instead of the file's start: the first message is the one
+  // whose separator line starts at or after from. The messages found are then exactly
+  // those the splitter of the whole file finds from there on (a separator is any line that
+  // starts with "From ", whatever came before it).
+  MboxSplitter(int fd, uint64_t size, uint64_t from);
 
   // The next message; false at the end of the file or on a read error (then error() says
   // which). Bytes before the first separator are not a message and are skipped.

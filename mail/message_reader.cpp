@@ -3,8 +3,11 @@
 
 #include <gmime/gmime.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+
+#include "mail/plain_message.h"
 
 namespace {
 
@@ -162,17 +165,44 @@ void ReadHeaders(GMimeMessage* message, MailMessage* out) {
 GMimeSession::GMimeSession() { g_mime_init(); }
 GMimeSession::~GMimeSession() { g_mime_shutdown(); }
 
-bool ReadMessage(GMimeStream* stream, const PartReadOptions& options, MailMessage* out) {
+struct MessageParser::State {
+  std::unique_ptr<GMimeParserOptions, OptionsDeleter> options{g_mime_parser_options_new()};
+  std::unique_ptr<GMimeParser, ParserDeleter> parser{g_mime_parser_new()};
+  WarningSink sink{nullptr, 0};
+};
+
+MessageParser::MessageParser() : state_(std::make_unique<State>()) {
+  g_mime_parser_options_set_warning_callback(state_->options.get(), OnWarning, &state_->sink);
+}
+MessageParser::~MessageParser() = default;
+
+bool MessageParser::Read(GMimeStream* stream, const PartReadOptions& options,
+                         MailMessage* out) {
+  if (!options.gmimeOnly && GMIME_IS_STREAM_MEM(stream)) {
+    GByteArray* bytes = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(stream));
+    if (bytes != nullptr) {
+      gint64 size = static_cast<gint64>(bytes->len);
+      gint64 begin = stream->bound_start < 0 ? 0 : std::min(stream->bound_start, size);
+      gint64 end = stream->bound_end < 0 ? size : std::min(stream->bound_end, size);
+      if (begin <= end && ReadPlainMessage(reinterpret_cast<const char*>(bytes->data) + begin,
+                                           static_cast<size_t>(end - begin), out)) {
+        return true;
+      }
+    }
+  }
+  return ReadParsed(stream, options, out);
+}
+
+bool MessageParser::ReadParsed(GMimeStream* stream, const PartReadOptions& options,
+                               MailMessage* out) {
   *out = MailMessage();
-  std::unique_ptr<GMimeParserOptions, OptionsDeleter> parserOptions(
-      g_mime_parser_options_new());
-  WarningSink sink{&out->problems, stream->bound_start > 0 ? stream->bound_start : 0};
-  g_mime_parser_options_set_warning_callback(parserOptions.get(), OnWarning, &sink);
-  std::unique_ptr<GMimeParser, ParserDeleter> parser(g_mime_parser_new_with_stream(stream));
-  g_mime_parser_set_format(parser.get(), GMIME_FORMAT_MESSAGE);
-  g_mime_parser_set_persist_stream(parser.get(), TRUE);
+  state_->sink = WarningSink{&out->problems, stream->bound_start > 0 ? stream->bound_start : 0};
+  GMimeParser* parser = state_->parser.get();
+  g_mime_parser_init_with_stream(parser, stream);
+  g_mime_parser_set_format(parser, GMIME_FORMAT_MESSAGE);
+  g_mime_parser_set_persist_stream(parser, TRUE);
   std::unique_ptr<GMimeMessage, MessageDeleter> message(
-      g_mime_parser_construct_message(parser.get(), parserOptions.get()));
+      g_mime_parser_construct_message(parser, state_->options.get()));
   if (!message) {
     // Without a header block there is no Content-Type either: the bytes are one text
     // body, which holds no attachment. The message is kept as a document of its own.
@@ -186,4 +216,8 @@ bool ReadMessage(GMimeStream* stream, const PartReadOptions& options, MailMessag
   ReadHeaders(message.get(), out);
   Walker(options, out).Walk(g_mime_message_get_mime_part(message.get()), 0);
   return true;
+}
+
+bool ReadMessage(GMimeStream* stream, const PartReadOptions& options, MailMessage* out) {
+  return MessageParser().Read(stream, options, out);
 }

@@ -13,6 +13,8 @@
 // goes wrong is reported in out->problems; the message is read as far as it can be.
 #pragma once
 
+#include <memory>
+
 #include "mail/mail_message.h"
 #include "mail/part_reader.h"
 
@@ -21,6 +23,24 @@ typedef struct _GMimeStream GMimeStream;
 // False when the stream could not be read at all; true otherwise, even when problems
 // were found (a stream without a header block is a message without attachments).
 bool ReadMessage(GMimeStream* stream, const PartReadOptions& options, MailMessage* out);
+
+// ReadMessage for one message after another: keeps its parser and parser options from
+// message to message instead of making them anew. Not shared between threads; it holds a
+// reference to the last stream read until the next Read or its end.
+class MessageParser {
+ public:
+  MessageParser();
+  ~MessageParser();
+  MessageParser(const MessageParser&) = delete;
+  MessageParser& operator=(const MessageParser&) = delete;
+  bool Read(GMimeStream* stream, const PartReadOptions& options, MailMessage* out);
+
+ private:
+  bool ReadParsed(GMimeStream* stream, const PartReadOptions& options, MailMessage* out);
+
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 // Keeps GMime initialised for its lifetime (GMime counts its initialisations).
 class GMimeSession {

@@ -3,8 +3,11 @@
 
 #include <gmime/gmime.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
+
+#include "mail/clean_base64.h"
 
 namespace {
 
@@ -35,6 +38,62 @@ struct FilterUnref {
   void operator()(GMimeFilter* f) const { g_object_unref(f); }
 };
 
+// The encoded body's bytes as they are handed to a callback, [data, data + size) a piece at a
+// time: where the body lies in memory (the message was read into memory), straight from
+// there; otherwise copied out of the stream through buffer. False on a read error.
+template <typename Take>
+bool ForEachPiece(GMimeStream* raw, std::vector<char>* buffer, Take take) {
+  if (GMIME_IS_STREAM_MEM(raw)) {
+    GByteArray* bytes = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(raw));
+    if (bytes == nullptr) return true;
+    gint64 begin = raw->bound_start < 0 ? 0 : raw->bound_start;
+    gint64 end = raw->bound_end < 0 || raw->bound_end > static_cast<gint64>(bytes->len)
+                     ? static_cast<gint64>(bytes->len)
+                     : raw->bound_end;
+    const char* at = reinterpret_cast<const char*>(bytes->data);
+    for (gint64 p = begin; p < end; p += static_cast<gint64>(kChunk)) {
+      size_t size = static_cast<size_t>(std::min<gint64>(end - p, kChunk));
+      if (!take(at + p, size)) return true;
+    }
+    return true;
+  }
+  if (g_mime_stream_reset(raw) != 0) return false;
+  buffer->resize(kChunk);
+  for (;;) {
+    if (g_mime_stream_eos(raw)) return true;
+    ssize_t got = g_mime_stream_read(raw, buffer->data(), buffer->size());
+    if (got < 0) return g_mime_stream_eos(raw);
+    if (got == 0) return true;
+    if (!take(buffer->data(), static_cast<size_t>(got))) return true;
+  }
+}
+
+// A base64 body that is plainly well-formed, decoded by CleanBase64Decoder and hashed as it
+// is decoded, one piece in cache at a time. False when the body is irregular, cannot be
+// read or kept whole: then nothing of out counts, and GMime's decoder reads it again.
+bool ReadCleanBase64(GMimeStream* raw, const PartReadOptions& options, MailAttachment* out) {
+  out->fileSize = out->storedSize = 0;
+  out->data.clear();
+  out->hasData = options.keepData;
+  CleanBase64Decoder decoder;
+  Sha256 sha;
+  unsigned char decoded[CleanBase64Decoder::MaxOutput(kChunk)];
+  std::vector<char> buffer;
+  bool ok = true;
+  bool read = ForEachPiece(raw, &buffer, [&](const char* data, size_t size) {
+    out->storedSize += size;
+    if (out->hasData) {
+      if (out->storedSize > options.dataLimit) return ok = false;
+      out->data.append(data, size);
+    }
+    size_t n = decoder.Step(data, size, decoded);
+    if (!decoder.clean()) return ok = false;
+    out->fileSize += n;
+    return ok = sha.Update(decoded, n);
+  });
+  return read && ok && decoder.Finish() && sha.Finish(&out->digest);
+}
+
 }  // namespace
 
 bool ReadPartBody(GMimePart* part, const PartReadOptions& options, MailAttachment* out,
@@ -48,6 +107,13 @@ bool ReadPartBody(GMimePart* part, const PartReadOptions& options, MailAttachmen
   if (raw == nullptr) return sink.Finish();  // a part without a body: zero bytes
 
   GMimeContentEncoding encoding = g_mime_data_wrapper_get_encoding(content);
+  if (encoding == GMIME_CONTENT_ENCODING_BASE64 && !options.gmimeOnly &&
+      ReadCleanBase64(raw, options, out)) {
+    return true;
+  }
+  out->fileSize = out->storedSize = 0;
+  out->data.clear();
+  out->hasData = options.keepData;
   std::unique_ptr<GMimeFilter, FilterUnref> decoder;
   if (encoding == GMIME_CONTENT_ENCODING_BASE64 ||
       encoding == GMIME_CONTENT_ENCODING_QUOTEDPRINTABLE ||

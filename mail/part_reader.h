@@ -14,6 +14,9 @@ typedef struct _GMimePart GMimePart;
 struct PartReadOptions {
   bool keepData = false;   // keep the encoded body in MailAttachment::data
   uint64_t dataLimit = 0;  // with keepData: a longer body is not kept (a problem)
+  // Parse every message with GMime and decode every body with its decoders, never the
+  // faster paths (plain_message.h, clean_base64.h): the reference they are compared with.
+  bool gmimeOnly = false;
 };
 
 // Fills out->fileSize, storedSize, digest (and data, hasData). Returns false with *problem

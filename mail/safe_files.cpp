@@ -19,9 +19,20 @@ EntryType TypeOf(mode_t mode) {
   return EntryType::kSpecial;
 }
 
-}  // namespace
+EntryType TypeOfEntry(unsigned char type) {
+  switch (type) {
+    case DT_REG:
+      return EntryType::kRegular;
+    case DT_DIR:
+      return EntryType::kDirectory;
+    case DT_LNK:
+      return EntryType::kLink;
+    default:
+      return EntryType::kSpecial;
+  }
+}
 
-bool ListDirectoryFd(int fd, std::vector<DirEntry>* entries, std::string* error) {
+bool List(int fd, bool statAll, std::vector<DirEntry>* entries, std::string* error) {
   entries->clear();
   // fdopendir takes the descriptor it is given; the caller keeps its own.
   int own = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -49,6 +60,13 @@ bool ListDirectoryFd(int fd, std::vector<DirEntry>* entries, std::string* error)
     if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
     DirEntry entry;
     entry.name = e->d_name;
+    if (!statAll && e->d_type != DT_UNKNOWN) {
+      entry.type = TypeOfEntry(e->d_type);
+      entry.id = {0, static_cast<uint64_t>(e->d_ino)};
+      entry.links = 0;
+      entries->push_back(std::move(entry));
+      continue;
+    }
     struct stat st;
     if (::fstatat(own, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
       entry.type = TypeOf(st.st_mode);
@@ -62,6 +80,16 @@ bool ListDirectoryFd(int fd, std::vector<DirEntry>* entries, std::string* error)
   std::sort(entries->begin(), entries->end(),
             [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
   return ok;
+}
+
+}  // namespace
+
+bool ListDirectoryFd(int fd, std::vector<DirEntry>* entries, std::string* error) {
+  return List(fd, true, entries, error);
+}
+
+bool ListDirectoryNamesFd(int fd, std::vector<DirEntry>* entries, std::string* error) {
+  return List(fd, false, entries, error);
 }
 
 bool ListDirectory(const std::string& dir, std::vector<DirEntry>* entries, std::string* error) {

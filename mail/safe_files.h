@@ -34,6 +34,10 @@ struct DirEntry {
 // "..", sorted by name bytes, typed by lstat. False with *error (the system's reason) when
 // it cannot be read; entries then hold what was read.
 bool ListDirectoryFd(int fd, std::vector<DirEntry>* entries, std::string* error);
+// The same, typed by the directory itself where the file system tells (lstat only where it
+// does not): no size, id.device 0, links 0, id.inode as the directory lists it. For
+// listings of many files whose types are checked again when they are opened.
+bool ListDirectoryNamesFd(int fd, std::vector<DirEntry>* entries, std::string* error);
 // The same for the directory at path, opened without following a link (in its last
 // component).
 bool ListDirectory(const std::string& dir, std::vector<DirEntry>* entries, std::string* error);

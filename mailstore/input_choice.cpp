@@ -1,15 +1,16 @@
 // Choosing the source for a path: ZDX databases or a mail store.
 #include "mailstore/input_choice.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cctype>
-#include <filesystem>
-#include <system_error>
+#include <memory>
+#include <new>
+#include <vector>
 
 #include "mail/mail_store.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -23,22 +24,33 @@ bool EndsInZdx(const std::string& name) {
 }  // namespace
 
 bool HoldsZdxDatabases(const std::string& dir) {
-  std::error_code ec;
-  fs::recursive_directory_iterator it(dir, fs::directory_options::skip_permission_denied, ec);
-  for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-    const fs::directory_entry& entry = *it;
-    std::error_code typeError;
-    if (entry.is_symlink(typeError)) {
-      it.disable_recursion_pending();
-      continue;
+  // A walk of its own: the standard library's directory iterators end the process when
+  // memory runs out inside them, where this one lets the lack of memory be handled.
+  std::vector<std::string> pending{dir};
+  while (!pending.empty()) {
+    const std::string here = std::move(pending.back());
+    pending.pop_back();
+    DIR* listing = ::opendir(here.c_str());
+    if (listing == nullptr) continue;  // unreadable: the search passes it over too
+    std::unique_ptr<DIR, int (*)(DIR*)> closer(listing, ::closedir);
+    while (const dirent* entry = ::readdir(listing)) {
+      const std::string name = entry->d_name;
+      if (name == "." || name == "..") continue;
+      struct stat st;
+      if (::fstatat(::dirfd(listing), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+      if (S_ISDIR(st.st_mode)) {
+        pending.push_back(here + "/" + name);
+      } else if (S_ISREG(st.st_mode) && EndsInZdx(name)) {
+        return true;
+      }
     }
-    if (entry.is_regular_file(typeError) && EndsInZdx(entry.path().filename().string()))
-      return true;
   }
   return false;
 }
 
-PathChoice ChoosePathSource(const std::string& inputPath, const std::string& dataDirectory) {
+namespace {
+
+PathChoice Choose(const std::string& inputPath, const std::string& dataDirectory) {
   PathChoice choice;
   if (inputPath.empty()) {
     choice.path = dataDirectory;
@@ -60,4 +72,33 @@ PathChoice ChoosePathSource(const std::string& inputPath, const std::string& dat
   choice.mailNotRead = databases && mail;
   choice.nothingFound = !databases && !mail;
   return choice;
+}
+
+}  // namespace
+
+bool InsideMail(const std::string& dir) {
+  try {
+    std::string at = dir;
+    while (!at.empty()) {
+      struct stat cur, fresh;
+      if (::stat((at + "/cur").c_str(), &cur) == 0 && S_ISDIR(cur.st_mode) &&
+          ::stat((at + "/new").c_str(), &fresh) == 0 && S_ISDIR(fresh.st_mode))
+        return true;
+      const size_t slash = at.find_last_of('/');
+      if (slash == std::string::npos || slash == 0) break;
+      at.erase(slash);
+    }
+    return !HoldsZdxDatabases(dir) && HoldsMail(dir);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+PathChoice ChoosePathSource(const std::string& inputPath, const std::string& dataDirectory) {
+  try {
+    return Choose(inputPath, dataDirectory);
+  } catch (const std::bad_alloc&) {
+    // Without the memory to look, the path goes to the ZDX scan, as it always did.
+    return PathChoice{};
+  }
 }

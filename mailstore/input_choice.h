@@ -18,6 +18,10 @@ struct PathChoice {
 // dataDirectory: the runtime's data directory.
 PathChoice ChoosePathSource(const std::string& inputPath, const std::string& dataDirectory);
 
+// Whether the directory is a mail store's or lies inside one, so that nothing may be written
+// there: it holds mail and no ZDX databases, or it or a folder above it is a Maildir.
+bool InsideMail(const std::string& dir);
+
 // Whether dir holds a regular file whose name ends in ".zdx" (any letter case) below it,
 // not through symbolic links: what the runtime's directory search would find.
 bool HoldsZdxDatabases(const std::string& dir);

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "run/run.h"
+
 struct MailTally {
   uint64_t mailboxes = 0;            // mailboxes told
   uint64_t unreadableMailboxes = 0;  // mailboxes that could not be read at all
@@ -24,3 +26,7 @@ struct MailTally {
     return unreadableMailboxes + unreadableMessages + unreadablePaths != 0;
   }
 };
+
+// Says on standard error what the tally holds beyond attachments (hardLinks: message files
+// the store's search met again through another hard link).
+void SayMailTally(Run& run, const MailTally& tally, uint64_t hardLinks);

@@ -27,37 +27,6 @@ std::string ProblemPath(const std::string& problem, const std::string& store) {
   return colon == std::string::npos ? relative : relative.substr(0, colon);
 }
 
-void SayTally(Run& run, const MailTally& tally, uint64_t hardLinks) {
-  Diagnostics& d = run.diagnostics;
-  if (hardLinks != 0) {
-    d.sayf(
-        "velkest: %llu message files are hard links of files met earlier in the store: "
-        "their bytes and attachments were counted once, where first met",
-        static_cast<unsigned long long>(hardLinks));
-  }
-  if (tally.moved + tally.gone != 0) {
-    d.sayf(
-        "velkest: the store changed while it was read: %llu messages moved and were read "
-        "under their new names, %llu vanished (not errors)",
-        static_cast<unsigned long long>(tally.moved),
-        static_cast<unsigned long long>(tally.gone));
-  }
-  if (tally.damagedMessages != 0) {
-    d.sayf(
-        "velkest: %llu messages could be read only in part (each named above): their "
-        "attachments count as far as they could be read",
-        static_cast<unsigned long long>(tally.damagedMessages));
-  }
-  if (tally.incomplete()) {
-    d.sayf(
-        "velkest: the figures lack mail that could not be read: %llu mailboxes, %llu "
-        "message files, %llu other files or folders (each named above)",
-        static_cast<unsigned long long>(tally.unreadableMailboxes),
-        static_cast<unsigned long long>(tally.unreadableMessages),
-        static_cast<unsigned long long>(tally.unreadablePaths));
-  }
-}
-
 }  // namespace
 
 bool RunMailStoreWalk(Run& run, const std::string& store, const char* shown) {
@@ -101,7 +70,7 @@ bool RunMailStoreWalk(Run& run, const std::string& store, const char* shown) {
     pipeline.endWalk();
     pipeline.deliverAll();
   }
-  if (!RtInterruptRequested()) SayTally(run, tally, found.hardLinks);
+  if (!RtInterruptRequested()) SayMailTally(run, tally, found.hardLinks);
   if (tally.incomplete()) run.incomplete = true;
   return true;
 }

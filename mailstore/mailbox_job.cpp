@@ -1,67 +1,40 @@
-// MailboxJob: the open, draw, read and telling of one mailbox.
+// MailboxJob: the open, draw, read (whole or in pieces) and telling of one mailbox.
 #include "mailstore/mailbox_job.h"
 
-#include "estimate/catalogue.h"
-#include "mailstore/mail_entry.h"
+#include <vector>
+
 #include "mailstore/mailbox_probe.h"
 #include "runtime/rt.h"
 
 namespace {
 
-// A line for standard error: what a parser quotes of a broken message may hold line ends
-// and other control bytes, which would break the line or the terminal.
-std::string OneLine(std::string text) {
-  for (char& c : text) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
-  }
-  return text;
-}
+// A mailbox of at least two pieces' bytes is read in pieces: big enough that a piece's
+// fixed costs (a listing, a parser) do not count, small enough that the threads share a
+// large mailbox. A Maildir is cut every so many files.
+constexpr uint64_t kPieceBytes = 8ull << 20;
+constexpr uint64_t kPieceFiles = 2048;
 
 }  // namespace
 
-// Turns each message's attachments into findings and its problems into lines.
-class MailboxJob::Visitor final : public MessageVisitor {
- public:
-  Visitor(MailboxJob& job, WalkTurn& turn) : job_(job), turn_(turn) {}
-
-  bool Message(const std::string& where, uint64_t, MailMessage* message) override {
-    AttachmentEntry entry;
-    std::string problem;
-    uint32_t counted = 0;
-    for (const MailAttachment& a : message->attachments) {
-      if (!MailAttachmentEntry(a, &entry, &problem)) {
-        message->problems.push_back(problem);
-        continue;
-      }
-      job_.found_.attachment(AttachmentFound{entry, catalogueHash(entry)});
-      ++counted;
-    }
-    if (counted != 0) turn_.counted(counted);
-    if (!message->problems.empty()) {
-      ++job_.damaged_;
-      std::string line = "velkest: " + where + ": ";
-      for (size_t i = 0; i < message->problems.size(); ++i)
-        line += (i ? "; " : "") + message->problems[i];
-      job_.lines_.push_back(OneLine(line));
-    }
-    // A worker's read is of no use once the run is interrupted: nothing more is told.
-    return !(turn_.cutOnInterrupt() && RtInterruptRequested());
+bool MailboxJob::split(WalkTurn& turn) {
+  std::vector<uint64_t> cuts;
+  std::shared_ptr<const MessageFiles> listing;
+  if (mailbox_.bytes < 2 * kPieceBytes) return false;
+  if (mailbox_.kind == MailboxKind::kMbox) {
+    if (!FindMboxCuts(mailbox_, kPieceBytes, &cuts)) return false;
+  } else if (!FindMessageFileCuts(mailbox_, kPieceFiles, &cuts, nullptr, &listing)) {
+    return false;
   }
-
-  bool Unreadable(const std::string& where, const std::string& why) override {
-    job_.lines_.push_back(OneLine("velkest: " + where + ": could not be read (" + why +
-                                  "); its attachments are missing from the figures"));
-    return !(turn_.cutOnInterrupt() && RtInterruptRequested());
+  if (cuts.size() < 3) return false;  // one piece: read whole
+  // What tell reads is settled before the first piece is added.
+  split_ = true;
+  for (size_t i = 0; i + 1 < cuts.size(); ++i) {
+    if (!turn.addSubJob(
+            std::make_unique<MailboxPieceJob>(mailbox_, cuts[i], cuts[i + 1], listing, tally_)))
+      return true;
   }
-
-  void Note(const std::string& line) override {
-    job_.lines_.push_back(OneLine("velkest: " + line));
-  }
-
- private:
-  MailboxJob& job_;
-  WalkTurn& turn_;
-};
+  return true;
+}
 
 void MailboxJob::run(WalkTurn& turn) {
   // An interrupted walk passes over the mailboxes left; the driver ends the run.
@@ -73,10 +46,8 @@ void MailboxJob::run(WalkTurn& turn) {
     return;
   }
   state_ = State::Read;
-  if (!examined_) return;
-  Visitor visitor(*this, turn);
-  report_ = ReadMailbox(mailbox_, PartReadOptions{}, &visitor);
-  if (report_.failed) failure_ = report_.failure;
+  if (!examined_ || split(turn)) return;
+  findings_.read(mailbox_, turn);
 }
 
 void MailboxJob::tell(Run& run) {
@@ -97,25 +68,22 @@ void MailboxJob::tell(Run& run) {
   const uint64_t kb = mailbox_.bytes / 1024;
   const uint32_t sizeKb = kb > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(kb);
   sinks.beginDatabase(DatabaseFound{name, sizeKb, examined_ ? 1u : 0u});
-  if (!examined_) {
-    sinks.endDatabase(0);
-    return;
-  }
-  for (const std::string& line : lines_) run.diagnostics.say(line.c_str());
-  tally_.unreadableMessages += report_.unreadable;
-  tally_.damagedMessages += damaged_;
-  tally_.moved += report_.moved;
-  tally_.gone += report_.gone;
-  tally_.passedOver += report_.skipped;
-  if (report_.failed || found_.lost()) {
+  if (split_) return;  // the pieces tell the rest, tellEnd ends it
+  if (examined_ && !findings_.tell(run, name, tally_)) {
     // Read part way, or its findings could not be held: nothing of it is counted.
     ++tally_.unreadableMailboxes;
-    if (report_.failed) {
-      run.diagnostics.sayf("velkest: mailbox %s could not be read: %s", name, failure_.c_str());
-    }
-    sinks.abortDatabase(report_.failed ? RT_ERR_OPEN : RT_ERR_NO_MEMORY);
+    sinks.abortDatabase(findings_.report.failed ? RT_ERR_OPEN : RT_ERR_NO_MEMORY);
     return;
   }
-  found_.tell(sinks, name, run.lookups);
   sinks.endDatabase(0);
+}
+
+void MailboxJob::tellEnd(Run& run) {
+  if (split_) run.sinks.endDatabase(0);
+}
+
+void MailboxPieceJob::tell(Run& run) {
+  // The mailbox has begun and other pieces may be told already: a piece that failed is
+  // missing from its figures, and said so.
+  if (!findings_.tell(run, mailbox_.name.c_str(), tally_)) ++tally_.unreadableMessages;
 }

@@ -15,6 +15,7 @@ std::string modeText(const std::string& mode) {
   if (mode == "single") return "one database";
   if (mode == "list") return "the databases of a list (-i)";
   if (mode == "analyzer") return "attachment data files (-a)";
+  if (mode == "mail") return "a mail store (each mailbox read as a database)";
   return HtmlEscape(mode);
 }
 
@@ -38,6 +39,14 @@ std::string HtmlRunDetails(const ReportFigures& figures) {
        run.match == "content" ? "content (digest)"
        : run.match == "name"  ? "name and size"
                               : HtmlEscape(run.match));
+  if (run.mode == "mail") {
+    // The figures of a mail store mean mail: say what each size measures.
+    item(html, "Sizes",
+         "a mailbox's size is its bytes on disk (the mbox file; the message files of a "
+         "Maildir's cur/ and new/; the .eml files); an attachment's size is its decoded "
+         "bytes, and the space it takes is its encoded body as it sits in the message, "
+         "which a store of attachments would save");
+  }
   item(html, "Date", HtmlEscape(run.date));
   item(html, "Version", "velkest " + HtmlEscape(run.version));
   std::string limits;

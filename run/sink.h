@@ -41,6 +41,13 @@ struct RunHeader {
   uint16_t flags;
 };
 
+// A data file's header record as read, before the run decides which header is the run's
+// (see datafile/header_rule.h).
+struct HeaderRecord {
+  uint8_t fields;    // 0..4: how many of input, minimum size, percentage, flags are there
+  uint16_t percent;  // when fields >= 3
+};
+
 struct DatabaseFound {
   const char* path;
   uint32_t sizeKb;
@@ -97,6 +104,8 @@ class Sink {
   // and the end of the reading with the count of records that had errors.
   virtual void unreadableDatabaseRecord() {}
   virtual void footer(uint32_t /*errorCount*/) {}
+  // Every header record read, whether or not it becomes the run's header.
+  virtual void headerRecord(const HeaderRecord&) {}
   // A data file was read to its end without one valid record: it is not a data file.
   virtual void noValidRecord(const char* /*name*/) {}
   virtual void sourceEnd(uint32_t /*recordErrors*/) {}
@@ -166,6 +175,9 @@ class SinkList final : public Sink {
   }
   void footer(uint32_t errorCount) override {
     for (Sink* s : sinks_) s->footer(errorCount);
+  }
+  void headerRecord(const HeaderRecord& e) override {
+    for (Sink* s : sinks_) s->headerRecord(e);
   }
   void noValidRecord(const char* name) override {
     for (Sink* s : sinks_) s->noValidRecord(name);

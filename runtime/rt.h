@@ -118,6 +118,10 @@ uint32_t RtTaskTerm(uint32_t status);
 // data directory, standard error when that cannot be written; "-" is standard error).
 // A non-zero `status` is appended to the line with its text.
 RtStatus RtLogEvent(const char* text, void* context, uint32_t status, uint32_t reserved);
+// Sends the default server log (ZDX_LOG unset) to standard error, as for a data directory
+// that cannot be written: for one that must not be, such as a mail store being read. After
+// RtInit, until RtTerm.
+void RtLogToStandardError();
 
 // ---- paths, settings, time -------------------------------------------------------------
 

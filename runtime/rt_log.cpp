@@ -63,13 +63,16 @@ RtStatus LogEvent(const char* text, uint32_t status) {
   // Without a setting the log lives in the data directory; a read-only server must
   // still be scannable, so the line then goes to standard error.
   std::string dir;
-  if (rt::DataDirectory(&dir) != 0 || !AppendLine(dir + "/server.log", line)) {
+  if (rt::State().logToStandardError || rt::DataDirectory(&dir) != 0 ||
+      !AppendLine(dir + "/server.log", line)) {
     std::fputs(line.c_str(), stderr);
   }
   return 0;
 }
 
 }  // namespace
+
+void RtLogToStandardError() { rt::State().logToStandardError = true; }
 
 RtStatus RtLogEvent(const char* text, void*, uint32_t status, uint32_t) {
   if (RtStatus s = rt::TakeInjectedFailure("RtLogEvent")) return s;

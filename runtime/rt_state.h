@@ -144,6 +144,9 @@ struct ThreadTables {
 struct RuntimeState {
   std::atomic<bool> initialised = false;
   bool taskRunning = false;
+  // The default server log goes to standard error: the data directory must not be written
+  // to (it is, or lies inside, a mail store being read).
+  bool logToStandardError = false;
   int taskToken = 0;  // its address is the task context
   std::vector<std::string> argStrings;
   std::vector<char*> argPointers;

@@ -99,15 +99,20 @@ void ReadList(FILE* list, Database database, Refused refused) {
 // The list walk with workers. The list is read on a thread of its own: a list read from
 // a pipe may keep the reader waiting for its next line while the databases already named
 // are to be told. False when that thread could not be started (nothing was read).
-bool ListWalkWithReader(WalkPipeline& pipeline, FILE* list) {
+// The job of a listed path: what `other` makes of it, or the database at that path.
+std::unique_ptr<WalkJob> ListedJob(const ListedJobMaker& other, const char* path) {
+  if (other) {
+    if (std::unique_ptr<WalkJob> job = other(path)) return job;
+  }
+  return std::make_unique<DatabaseJob>(path);
+}
+
+bool ListWalkWithReader(WalkPipeline& pipeline, FILE* list, const ListedJobMaker& other) {
   std::thread reader;
   try {
-    reader = std::thread([&pipeline, list] {
+    reader = std::thread([&pipeline, list, &other] {
       ReadList(
-          list,
-          [&](const char* path) {
-            pipeline.addFromProducer(std::make_unique<DatabaseJob>(path));
-          },
+          list, [&](const char* path) { pipeline.addFromProducer(ListedJob(other, path)); },
           [&](const char* path) {
             pipeline.addFromProducer(
                 std::make_unique<RefusedDatabaseJob>(path, RT_ERR_PATH_TOO_LONG, false));
@@ -197,7 +202,7 @@ PathWalkResult RunPathWalk(Run& run, const char* inputPath, uint32_t* status) {
   return PathWalkResult::SingleDatabase;
 }
 
-uint32_t RunListWalk(Run& run) {
+uint32_t RunListWalk(Run& run, const ListedJobMaker& other) {
   run.sinks.runStart(RunStart{RunMode::List, run.files.listPath, " "});
   const std::string listPath = AbsolutePathText(run.files.listPath);
   run.sinks.header(RunHeader{listPath.c_str(), 0, run.settings.percent, run.settings.flags});
@@ -205,9 +210,9 @@ uint32_t RunListWalk(Run& run) {
   // Counting the list costs a read of it: only for a sink that wants the number.
   if (run.sinks.takesProgress()) run.sinks.databasesExpected(CountListedDatabases(list));
   WalkPipeline pipeline(run, WalkWorkers(run));
-  if (pipeline.workers() > 0 && ListWalkWithReader(pipeline, list)) return 0;
+  if (pipeline.workers() > 0 && ListWalkWithReader(pipeline, list, other)) return 0;
   ReadList(
-      list, [&](const char* path) { pipeline.add(std::make_unique<DatabaseJob>(path)); },
+      list, [&](const char* path) { pipeline.add(ListedJob(other, path)); },
       [&](const char* path) {
         pipeline.add(std::make_unique<RefusedDatabaseJob>(path, RT_ERR_PATH_TOO_LONG, false));
       });

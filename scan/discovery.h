@@ -4,8 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 
 #include "run/run.h"
+#include "scan/walk_job.h"
 
 enum class PathWalkResult { EarlyEnd, Directory, SingleDatabase };
 
@@ -15,4 +18,8 @@ enum class PathWalkResult { EarlyEnd, Directory, SingleDatabase };
 PathWalkResult RunPathWalk(Run& run, const char* inputPath, uint32_t* status);
 
 // Walks run.files.listFile, one database path per line; returns 0.
-uint32_t RunListWalk(Run& run);
+// A listed path may name something other than a database (a mailbox): `other` makes its
+// job, or returns null for a path to open as a database. It is called in list order, on
+// the thread that reads the list.
+using ListedJobMaker = std::function<std::unique_ptr<WalkJob>(const char* path)>;
+uint32_t RunListWalk(Run& run, const ListedJobMaker& other = nullptr);

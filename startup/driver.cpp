@@ -13,8 +13,10 @@
 #include <vector>
 
 #include "datafile/analyzer.h"
+#include "datafile/match_rule.h"
 #include "datafile/writer.h"
 #include "mailstore/input_choice.h"
+#include "mailstore/listed_mailboxes.h"
 #include "mailstore/mail_walk.h"
 #include "report/banner.h"
 #include "runtime/rt.h"
@@ -90,9 +92,10 @@ std::string settingPath(const char* name) {
 // standard error and taken as unset.
 void readMatchSetting(RunSettings* settings, Diagnostics& diagnostics) {
   const std::string value = settingPath("VELKEST_MATCH");
-  settings->matchGiven = value == "content" || value == "name";
-  settings->matchContent = value == "content";
-  if (!value.empty() && !settings->matchGiven) {
+  const MatchSetting match = ParseMatchSetting(value);
+  settings->matchGiven = match.given;
+  settings->matchContent = match.content;
+  if (!match.understood) {
     diagnostics.sayf(
         "velkest: VELKEST_MATCH=%s is not understood (name or content); "
         "duplicates are matched as the input says",
@@ -131,9 +134,13 @@ bool runSource(Run& run, Mode mode, const ParsedInput& input, const PathChoice& 
         return false;
       }
       return true;
-    case Mode::List:
-      *status = RunListWalk(run);
+    case Mode::List: {
+      // A list may name mailboxes as well as databases.
+      ListedMailboxes mailboxes(dataDirectory());
+      *status = RunListWalk(run, [&](const char* path) { return mailboxes.make(path); });
+      if (!RtInterruptRequested()) mailboxes.finish(run);
       return true;
+    }
     case Mode::Analyzer: {
       uint32_t analysis = RunAnalysis(run, incomplete);
       if (analysis != 0) *status = analysis;

@@ -2,8 +2,10 @@
 #include "startup/entry.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <new>
 
+#include "mailstore/input_choice.h"
 #include "output/report_output.h"
 #include "runtime/rt.h"
 #include "startup/driver.h"
@@ -62,6 +64,14 @@ int runProgram(Run& run, int argc, char** argv) {
     return static_cast<int>(value);
   }
 
+  // A data directory in a mail store is only read: the log goes where it goes for a
+  // read-only one.
+  {
+    char directory[4096] = {};
+    if (std::getenv("ZDX_LOG") == nullptr &&
+        RtDataDirectory(directory, sizeof directory) == 0 && InsideMail(directory))
+      RtLogToStandardError();
+  }
   uint32_t result = RtTaskInit(taskArgc, taskArgv);
   if (!isFailure(result)) {
     void* context = nullptr;

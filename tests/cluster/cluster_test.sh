@@ -14,8 +14,8 @@ VELKEST=$BUILD/velkest
 ZDX=$BUILD/zdx
 CLUSTER=$BUILD/velkest-cluster
 WORK=$BUILD/cluster-test
-# shellcheck source=tests/cluster/local_shards.sh
-. "$(dirname "$0")/local_shards.sh"
+# shellcheck source=tools/cluster/local_shards.sh
+. "$(dirname "$0")/../../tools/cluster/local_shards.sh"
 trap stop_shards EXIT
 trap 'exit 130' INT TERM
 rm -rf "$WORK"
@@ -83,6 +83,13 @@ compare() {  # compare NAME EXPECTED ACTUAL
     fail "$1: the cluster's report differs from velkest -a's"
     diff "$2" "$3" | head -20 >&2 || true
   fi
+}
+
+# The same, but for the line naming the input: loads over several commands name each.
+compare_but_input() {
+  grep -v '^Analyzing input file name' "$2" > "$2.rest" || true
+  grep -v '^Analyzing input file name' "$3" > "$3.rest" || true
+  compare "$1" "$2.rest" "$3.rest"
 }
 
 # --- name identity ----------------------------------------------------------------------
@@ -163,8 +170,57 @@ grep -q 'stopped part way' fail.err || fail "the failed load did not say so: $(c
 vc --database velkest_fail report > /dev/null 2>refuse.err && fail "report over a failed load"
 grep -q 'did not complete (server1.csv)' refuse.err || fail "report did not name the file"
 
+# --- the same file loaded again, and a list naming a file twice ------------------------
+# A list naming server1.csv twice is read twice, by both. A later load of the same file,
+# under its name or another, is refused and changes nothing; --force loads it all the same.
+printf 'server1.csv\nserver1.csv\n' > twice.ind
+printf 'server1.csv\nserver1.csv\nserver1.csv\n' > thrice.ind
+cp server1.csv copy-of-server1.csv
+vc --database velkest_twice --cluster pair setup 2>/dev/null
+vc --database velkest_twice load twice.ind 2>/dev/null || fail "load twice.ind"
+ZDX_LOG=- "$VELKEST" -a twice.ind > expected.txt 2>/dev/null || true
+vc --database velkest_twice report > actual.txt 2>/dev/null || fail "twice.ind report"
+compare "a list naming a file twice" expected.txt actual.txt
+for again in server1.csv copy-of-server1.csv; do
+  vc --database velkest_twice load $again 2>again.err && fail "a second load of $again succeeded"
+  grep -q 'already loaded' again.err || fail "the refusal of $again did not say so"
+done
+vc --database velkest_twice report > actual.txt 2>/dev/null || fail "report after a refusal"
+compare "a refused load" expected.txt actual.txt
+vc --database velkest_twice load --force server1.csv 2>/dev/null || fail "load --force"
+ZDX_LOG=- "$VELKEST" -a thrice.ind > expected.txt 2>/dev/null || true
+vc --database velkest_twice report > actual.txt 2>/dev/null || fail "report after --force"
+compare_but_input "a forced load" expected.txt actual.txt
+
+# --- a header that says content, with VELKEST_MATCH unset -------------------------------
+# velkest -a follows the header; so do load (which says the tables were set up for names)
+# and report.
+{ echo 'HEADR*c*0*0*32'; cat content.csv; } > says-content.csv
+ZDX_LOG=- "$VELKEST" -a says-content.csv > expected.txt 2>/dev/null || true
+grep -q 'by content' expected.txt || fail "velkest -a did not follow the header's flag"
+vc --database velkest_says --cluster pair setup 2>/dev/null
+vc --database velkest_says load says-content.csv 2>says.err || fail "load says-content.csv"
+grep -q 'matches duplicates by content' says.err || fail "load did not name the rule"
+vc --database velkest_says report > actual.txt 2>/dev/null || fail "says-content report"
+compare "the header's content flag" expected.txt actual.txt
+
+# --- a user and a password --------------------------------------------------------------
+# The password reaches the client by a file only this user reads, never its command line.
+ZDX_LOG=- "$VELKEST" -a thrice.ind > expected.txt 2>/dev/null || true
+VELKEST_CLICKHOUSE_PASSWORD=velkest-local vc --user velkest --database velkest_twice \
+  report > actual.txt 2>pw.err || fail "report as user velkest: $(cat pw.err)"
+compare_but_input "credentials from the environment" expected.txt actual.txt
+VELKEST_CLICKHOUSE_PASSWORD=wrong vc --user velkest --database velkest_twice report \
+  > /dev/null 2>pw.err && fail "a wrong password was accepted"
+grep -qi 'password' pw.err || fail "the wrong password was not named: $(cat pw.err)"
+printf '<config><user>velkest</user><password>velkest-local</password></config>\n' > client.xml
+vc --config-file client.xml --database velkest_twice report > actual.txt 2>cfg.err ||
+  fail "report with the client's configuration file: $(cat cfg.err)"
+compare_but_input "credentials from a configuration file" expected.txt actual.txt
+
 # --- drop -------------------------------------------------------------------------------
-for db in velkest velkest_content velkest_name velkest_fail velkest_ind; do
+for db in velkest velkest_content velkest_name velkest_fail velkest_ind velkest_twice \
+  velkest_says; do
   vc --database $db drop 2>/dev/null || fail "drop $db"
 done
 left=$(clickhouse-client --host 127.0.0.1 --port "${SHARD_PORTS[1]}" \

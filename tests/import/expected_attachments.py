@@ -5,6 +5,7 @@ NOTE<TAB>DECODED-SIZE<TAB>NAME lines (NOTE counts messages from 1).
 
 usage: expected_attachments.py mbox FILE
        expected_attachments.py files FILE...
+       expected_attachments.py digests FILE...   (files, with NOTE<TAB>SIZE<TAB>SHA-256<TAB>NAME)
 
 An attachment is a leaf part (multiparts and message/rfc822 parts are walked into) that
 is marked as an attachment, names a file or is not text/*; parts that describe a message or
@@ -12,6 +13,7 @@ its delivery rather than carry a file (NOT_FILES) are never attachments, nor is 
 inside them. An mbox message starts after
 each line beginning with "From "; a blank line before such a line belongs to no message.
 """
+import hashlib
 import sys
 from email import policy
 from email.parser import BytesParser
@@ -44,7 +46,8 @@ NOT_FILES = {
 }
 
 
-def attachments(message):
+def attachment_parts(message):
+    """(name, decoded bytes) of every attachment of the message, in order."""
     found = []
 
     def walk(part):
@@ -57,11 +60,16 @@ def attachments(message):
         name = part.get_filename() or ""
         if name or part.get_content_disposition() == "attachment" or \
                 part.get_content_maintype() != "text":
-            payload = part.get_payload(decode=True) or b""
-            found.append((name, len(payload)))
+            found.append((name, part.get_payload(decode=True) or b""))
 
     walk(message)
     return found
+
+
+def attachments(message):
+    """(name, decoded size, SHA-256 in hex) of every attachment of the message."""
+    return [(name, len(payload), hashlib.sha256(payload).hexdigest())
+            for name, payload in attachment_parts(message)]
 
 
 def main():
@@ -77,8 +85,12 @@ def main():
     out = sys.stdout.buffer
     for note, data in enumerate(raw, start=1):
         message = BytesParser(policy=policy.default).parsebytes(data)
-        for name, size in attachments(message):
-            out.write(b"%d\t%d\t%s\n" % (note, size, name.encode("utf-8", "surrogateescape")))
+        for name, size, digest in attachments(message):
+            name = name.encode("utf-8", "surrogateescape")
+            if mode == "digests":
+                out.write(b"%d\t%d\t%s\t%s\n" % (note, size, digest.encode(), name))
+            else:
+                out.write(b"%d\t%d\t%s\n" % (note, size, name))
 
 
 if __name__ == "__main__":

@@ -15,26 +15,7 @@ from email import policy
 from email.parser import BytesParser
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from expected_attachments import NOT_FILES, split_mbox  # noqa: E402
-
-
-def attachment_payloads(message):
-    found = []
-
-    def walk(part):
-        if part.get_content_type() in NOT_FILES:
-            return
-        if part.is_multipart():
-            for child in part.get_payload():
-                walk(child)
-            return
-        name = part.get_filename() or ""
-        if name or part.get_content_disposition() == "attachment" or \
-                part.get_content_maintype() != "text":
-            found.append(part.get_payload(decode=True) or b"")
-
-    walk(message)
-    return found
+from expected_attachments import attachment_parts, split_mbox  # noqa: E402
 
 
 def messages(kind, path):
@@ -66,7 +47,7 @@ def main():
         count = 0
         for data in raw:
             message = BytesParser(policy=policy.default).parsebytes(data)
-            for payload in attachment_payloads(message):
+            for _, payload in attachment_parts(message):
                 digest = hashlib.sha256(payload).digest()
                 count += 1
                 if digest in seen:

@@ -12,6 +12,7 @@
 inline const char kPythonMail[] = "/usr/lib/python3.11/test/test_email/data";
 inline const char kEnmimeMail[] = "/usr/share/gocode/src/github.com/jhillyerd/enmime/testdata";
 
+
 // The regular files of dir whose names start with prefix, sorted by name.
 std::vector<std::string> FilesIn(const std::string& dir, const std::string& prefix = "");
 

@@ -96,6 +96,7 @@ RunResult Velkest(const std::vector<std::string>& args,
   spec.args = args;
   spec.env = std::move(env);
   if (!spec.env.count("ZDX_LOG")) spec.env["ZDX_LOG"] = "/dev/null";
+  if (spec.env["ZDX_LOG"].empty()) spec.env.erase("ZDX_LOG");  // "": the default log
   spec.unprivileged = unprivileged;
   spec.timeoutSeconds = 120;
   return RunVelkest(spec);
@@ -208,6 +209,12 @@ TEST_F(MailStoreTest, TheSameReportDirectlyThroughItsImportAndThroughADataFile) 
   ASSERT_EQ(analysed.exitCode, 0) << analysed.err;
   EXPECT_EQ(Closing(analysed.out), Closing(direct.out));
   EXPECT_EQ(Rows(analysed.out), Rows(direct.out));
+  // The name rule, asked for, is the rule: no attachment is matched by its digest.
+  RunResult byName = Velkest({"-Z", store.root}, {{"VELKEST_MATCH", "name"}});
+  EXPECT_EQ(byName.out.find("matched by content"), std::string::npos) << byName.out;
+  EXPECT_EQ(Closing(byName.out).find("Total Duplicate Attachments found:                32"),
+            std::string::npos)
+      << byName.out;
 }
 
 TEST_F(MailStoreTest, AMailboxGivenAloneAndTheWrongFolder) {
@@ -299,6 +306,45 @@ TEST_F(MailStoreTest, AStoreItsUsersLeftInAnyStateIsReadSafely) {
   EXPECT_NE(r.out.find("Total DB's skipped due to errors:                  1"),
             std::string::npos)
       << r.out;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MailStoreTest, AListNamesMailboxesOnePerLine) {
+  Store store = MakeStore(dir);
+  // A Maildir (its own folders are mailboxes of their own), an mbox, a tree (refused as a
+  // directory is), and the Maildir++ folder on a line of its own.
+  std::ofstream(dir.file("list.txt")) << "store/alice\nstore/archive/2019.mbox\nstore\n"
+                                         "store/alice/.Sent\n";
+  RunResult r = Velkest({"-Z", "-i", dir.file("list.txt")}, {{"ZDX_DATA_DIR", dir.path()}});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("\nstore/alice    18.0 KB"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Error opening database store: 0x114\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Total DB's analyzed:                               3"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("(matched by content: the same bytes, whatever the name)"),
+            std::string::npos)
+      << r.out;
+}
+
+}  // namespace
+
+namespace {
+
+// The store as the data directory, or the data directory inside it: the server log, whose
+// default place is the data directory, goes to standard error instead.
+TEST_F(MailStoreTest, TheServerLogIsNeverWrittenIntoTheStore) {
+  Store store = MakeStore(dir);
+  const auto before = Snapshot(store.root);
+  for (const std::string& dataDir : {store.root, store.root + "/alice/cur"}) {
+    RunResult r = Velkest({"-Z", store.root}, {{"ZDX_LOG", ""}, {"ZDX_DATA_DIR", dataDir}});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("VELKEST: VELK Estimator started"), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(Snapshot(store.root), before);
 }
 
 }  // namespace

@@ -34,10 +34,11 @@ std::string Message(int seed, size_t size, const std::string& name) {
 }
 
 void MakeStore(const std::string& root) {
-  // A large mbox first in the walk, so the small mailboxes after it finish first.
+  // A large mbox first in the walk, read in pieces (it is over 16 MB), so the small
+  // mailboxes after it finish first.
   fs::create_directories(root);
   std::ofstream mbox(root + "/a-large.mbox");
-  for (int i = 0; i < 300; ++i)
+  for (int i = 0; i < 700; ++i)
     mbox << "From a@b Mon Jan  1 00:00:00 2024\n" << Message(i % 40, 20000, "r.pdf") << "\n";
   mbox.close();
   for (int user = 0; user < 12; ++user) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string_view>
 
+#include "datafile/header_rule.h"
 #include "report/banner.h"
 #include "report/database_table.h"
 #include "report/histogram.h"
@@ -61,24 +62,20 @@ struct Figures {
   RunTotals totals{};
   SizeBucketTable buckets{};
   uint32_t recordErrors = 0;
+  RunHeaderRule headerRule;
   bool headerSeen = false;
-  bool headerTaken = false;
   uint16_t percent = 0;
+  bool content = false;  // duplicates were matched by content
 };
 
 void takeHeader(Figures& f, const TsvReader& in) {
-  // The analyzer uses the first complete header of the run; each malformed one before
-  // it is an error, and one of at least three fields gives its percentage.
-  if (f.headerTaken) return;
-  const uint64_t fields = in.number(1);
-  if (fields >= 3) {
+  const HeaderRecord record{static_cast<uint8_t>(in.number(1)),
+                            static_cast<uint16_t>(in.number(2))};
+  const RunHeaderRule::Turn turn = f.headerRule.take(record);
+  if (turn.error) ++f.recordErrors;
+  if (turn.tell) {
     f.headerSeen = true;
-    f.percent = static_cast<uint16_t>(in.number(2));
-  }
-  if (fields >= 4) {
-    f.headerTaken = true;
-  } else {
-    ++f.recordErrors;
+    f.percent = record.percent;
   }
 }
 
@@ -88,11 +85,13 @@ bool readFigures(TsvReader& in, Figures& f) {
   resetBuckets(f.buckets);
   loadBucketLimits(f.buckets);
   DatabaseEstimate& all = f.totals.all;
-  uint64_t analysed = 0, skipped = 0, broken = 0;
+  uint64_t analysed = 0, skipped = 0, broken = 0, attachments = 0, groups = 0;
   while (in.next()) {
     const std::string_view what = in.field(0);
     if (what == "input") {
       f.input = UnescapeTsvText(in.field(1));
+    } else if (what == "match") {
+      f.content = in.field(1) == "content";
     } else if (what == "header") {
       takeHeader(f, in);
     } else if (what == "files") {
@@ -108,17 +107,6 @@ bool readFigures(TsvReader& in, Figures& f) {
       all.sizeKb = in.number(3);
       t.passedOverKb = in.number(4);
       t.totalDatabaseKb = all.sizeKb + t.passedOverKb;
-    } else if (what == "attachments") {
-      all.attachmentCount = static_cast<uint32_t>(in.number(1));
-      all.candidateCount = all.attachmentCount;
-      for (int type = 0; type < 4; ++type) {
-        all.compressionCounts[type] = static_cast<uint32_t>(in.number(2 + type));
-      }
-      all.storedKb = in.number(6);
-    } else if (what == "groups") {
-      all.duplicateCount = static_cast<uint32_t>(all.attachmentCount - in.number(1));
-      all.uniqueKb = in.number(2);
-      all.duplicateKb = all.storedKb - all.uniqueKb;
     } else if (what == "bucket" || what == "unique_bucket") {
       const uint64_t row = in.number(1);
       if (row < 1 || row > BUCKET_COUNT) {
@@ -128,13 +116,23 @@ bool readFigures(TsvReader& in, Figures& f) {
       }
       SizeBucket& bucket = f.buckets.rows[row - 1];
       if (what == "bucket") {
-        bucket.count = static_cast<uint32_t>(in.number(2));
-        bucket.kb = in.number(3);
+        const uint64_t type = in.number(2), count = in.number(3), kb = in.number(4);
+        bucket.count += static_cast<uint32_t>(count);
+        bucket.kb += kb;
+        attachments += count;
+        if (type < 4) all.compressionCounts[type] += static_cast<uint32_t>(count);
+        all.storedKb += kb;
       } else {
-        bucket.uniqueKb = in.number(2);
+        groups += in.number(2);
+        bucket.uniqueKb += in.number(3);
+        all.uniqueKb += in.number(3);
       }
     }
   }
+  all.attachmentCount = static_cast<uint32_t>(attachments);
+  all.candidateCount = all.attachmentCount;
+  all.duplicateCount = static_cast<uint32_t>(attachments - groups);
+  all.duplicateKb = all.storedKb - all.uniqueKb;
   // A database record too damaged to name a database still counts as considered.
   f.totals.consideredDatabases = static_cast<uint32_t>(analysed + skipped + broken);
   return true;
@@ -223,9 +221,7 @@ bool PrintClusterReport(const ClusterReportFiles& files, const ClusterReportOpti
                static_cast<int>(figures->recordErrors));
   const uint16_t percent = figures->headerSeen ? figures->percent : options.percent;
   // The summary says, as velkest's does, when duplicates were matched by content.
-  const char* match = getenv("VELKEST_MATCH");
-  const bool content = match != nullptr && strcmp(match, "content") == 0;
-  const SummaryView view{flags, percent, false, content};
+  const SummaryView view{flags, percent, false, figures->content};
   const RunFigures built = BuildFigures(figures->totals.all, figures->totals, figures->buckets);
   PrintSummary(out, built, view);
   if (!options.noHistogram) PrintSizeHistogram(out, built);

@@ -5,14 +5,15 @@
 // Inputs are tab-separated files (texts escaped as in tsv_text.h):
 //   figures: one line per fact, its first field naming it:
 //     input NAME            the name the analysis was given
-//     header FIELDS PERCENT one per header record, in run order
+//     match RULE            name or content: the identity rule the figures were made by
+//     header FIELDS PERCENT one per header record, in run order (RunHeaderRule decides)
 //     files BROKEN FOOTER_ERRORS RECORD_ERRORS  database records too damaged to name
 //                           one, the footers' error counts, malformed records but headers
 //     databases ANALYSED_COUNT SKIPPED_COUNT ANALYSED_KB SKIPPED_KB
-//     attachments COUNT NONE HUFFMAN LZ1 HUFFMAN_LZ1 STORED_KB
-//     groups COUNT UNIQUE_KB
-//     bucket ROW COUNT KB          ROW 1..11
-//     unique_bucket ROW UNIQUE_KB
+//     bucket ROW COMPRESSION COUNT KB   ROW 1..11; the attachments of that size bucket
+//                           and compression type (the run's totals are their sums)
+//     unique_bucket ROW GROUPS UNIQUE_KB  distinct attachments by their first stored
+//                           size's bucket
 //   events: KIND SLOT NAME SIZE_KB ANALYSED, in run order (kind 1 a table row, 2 a
 //     listed file that could not be opened)
 //   slots:  SLOT COUNT STORED_KB, ascending slot

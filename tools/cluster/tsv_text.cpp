@@ -2,24 +2,21 @@
 #include "tools/cluster/tsv_text.h"
 
 void AppendTsvText(std::string& out, std::string_view text) {
-  for (char c : text) {
-    switch (c) {
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      default:
-        out += c;
-    }
+  // Runs without a byte to escape are appended whole: names rarely hold one.
+  size_t start = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    const char* escaped = c == '\\'   ? "\\\\"
+                          : c == '\t' ? "\\t"
+                          : c == '\n' ? "\\n"
+                          : c == '\r' ? "\\r"
+                                      : nullptr;
+    if (escaped == nullptr) continue;
+    out.append(text.data() + start, i - start);
+    out.append(escaped, 2);
+    start = i + 1;
   }
+  out.append(text.data() + start, text.size() - start);
 }
 
 std::string UnescapeTsvText(std::string_view field) {

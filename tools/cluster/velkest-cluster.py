@@ -5,10 +5,13 @@
 # figures come back as a few rows per size bucket and per database, and velkest's own
 # report code (velkest-cluster-tool) prints them as `velkest -a` prints its report.
 #
-# Everything goes through clickhouse-client; the data files are read by the helper,
-# which reads them exactly as the analyzer does, and streamed to the server: no process
-# holds more than one row at a time.
+# Everything goes through clickhouse-client; the data files are read by the helper with
+# the analyzer's own reader and streamed to the server: no process holds more than one
+# row at a time. Every question of format or rule (is this input a list, which identity
+# rule applies, the SQL of identities, KB and buckets) is the helper's to answer.
 import argparse
+import getpass
+import hashlib
 import os
 import re
 import shutil
@@ -16,31 +19,20 @@ import subprocess
 import sys
 import tempfile
 
-USAGE = """velkest-cluster [--host H] [--port P] [--cluster NAME] [--database DB] COMMAND
+USAGE = """velkest-cluster [--host H] [--port P] [--user U] [--password [PW]] [--secure]
+                       [--config-file F] [--cluster NAME] [--database DB] COMMAND
 commands:
   setup           create the tables on every node of the cluster (idempotent)
-  load FILE...    load attachment data files, or .ind lists of them, as velkest -a takes them
+  load [--force] FILE...
+                  load attachment data files, or .ind lists of them, as velkest -a takes
+                  them; a file already loaded (same content) is refused unless --force
   report [-Z] [-p [N]]
                   print the closing reports of velkest -a over every file loaded
   drop            remove the tables from every node of the cluster
-settings: VELKEST_MATCH=name|content (identity rule), VELKEST_BUCKETS (histogram limits)"""
+settings: VELKEST_MATCH=name|content (identity rule; unset, the files' headers say),
+  VELKEST_BUCKETS (histogram limits), VELKEST_CLICKHOUSE_PASSWORD (the password)"""
 
-NAME_COLUMNS = "key, stored, file_size, name_length, name"
-# Content identity: the digest when the record carries one, the name identity otherwise.
-CONTENT_COLUMNS = ("digest, if(digest = '', key, 0), if(digest = '', stored, 0), "
-                   "if(digest = '', file_size, 0), if(digest = '', name_length, 0), "
-                   "if(digest = '', name, '')")
-SHARD_KEYS = {
-    "name": "sipHash64(key, stored, file_size, name_length, name)",
-    "content": ("if(digest = '', sipHash64(key, stored, file_size, name_length, name), "
-                "sipHash64(digest))"),
-}
-GROUPING = {
-    # The stored size of a group's first occurrence in run order: with the name rule it
-    # is part of the identity; with the content rule copies may differ in it.
-    "name": ("any(stored)", NAME_COLUMNS),
-    "content": ("argMin(stored, (file_no, seq))", CONTENT_COLUMNS),
-}
+RULES = ("name", "content")
 FILE_STARTED, FILE_COMPLETE = 1, 2
 
 
@@ -60,10 +52,42 @@ def tool_path():
     raise Failure("velkest-cluster-tool not found beside the script or in ../libexec/velkest")
 
 
+def ask_tool(*args):
+    """The helper's answer (stdout as text); its warnings go to stderr as they are."""
+    done = subprocess.run([tool_path()] + list(args), stdout=subprocess.PIPE)
+    if done.returncode != 0:
+        raise Failure("velkest-cluster-tool %s failed" % args[0])
+    return done.stdout.decode()
+
+
+def expressions(rule):
+    """The rule's SQL: identity, shard, first, kb and bucket ("{}" is the argument)."""
+    return dict(line.split("\t", 1) for line in ask_tool("sql", rule).splitlines())
+
+
 def escape_tsv(data):
     """Bytes escaped for TabSeparated: every byte crosses unchanged."""
     return (data.replace(b"\\", b"\\\\").replace(b"\t", b"\\t").replace(b"\n", b"\\n")
             .replace(b"\r", b"\\r"))
+
+
+def client_config(base, password):
+    """A client configuration: the user's own file (--config-file) with the password."""
+    body = ""
+    if base is not None:
+        try:
+            with open(base) as f:
+                text = f.read()
+        except OSError as e:
+            raise Failure("cannot read %s: %s" % (base, e.strerror))
+        found = re.search(r"<(config|yandex|clickhouse)>(.*)</\1>", text, re.S)
+        body = found.group(2) if found else ""
+        if password is not None:
+            body = re.sub(r"<password>.*?</password>", "", body, flags=re.S)
+    if password is not None:
+        body += "<password>%s</password>" % (password.replace("&", "&amp;").replace(
+            "<", "&lt;").replace(">", "&gt;"))
+    return '<?xml version="1.0"?>\n<config>%s</config>\n' % body
 
 
 class Cluster:
@@ -73,6 +97,24 @@ class Cluster:
         self.cluster = args.cluster
         self.db = args.database
         self.client = os.environ.get("VELKEST_CLICKHOUSE_CLIENT", "clickhouse-client")
+        # Credentials reach the client through a configuration file only this user can
+        # read, never through its command line (which every user of the machine sees).
+        self.client_args = []
+        self.config_dir = None
+        password = args.password
+        if password is None:
+            password = os.environ.get("VELKEST_CLICKHOUSE_PASSWORD")
+        if password is not None or args.config_file is not None:
+            self.config_dir = tempfile.TemporaryDirectory(prefix="velkest-cluster-client-")
+            config = os.path.join(self.config_dir.name, "client.xml")
+            fd = os.open(config, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o600)
+            with os.fdopen(fd, "w") as out:
+                out.write(client_config(args.config_file, password))
+            self.client_args += ["--config-file", config]
+        if args.user is not None:
+            self.client_args += ["--user", args.user]
+        if args.secure:
+            self.client_args.append("--secure")
         if not re.fullmatch(r"[A-Za-z_][A-Za-z0-9_]*", self.db):
             raise Failure("database name %r: letters, digits and _ only" % self.db)
         if self.cluster is not None and not re.fullmatch(r"[A-Za-z0-9_][A-Za-z0-9_.-]*",
@@ -80,8 +122,8 @@ class Cluster:
             raise Failure("cluster name %r: letters, digits, _ . - only" % self.cluster)
 
     def command(self, query, host=None, port=None, settings=()):
-        cmd = [self.client, "--host", host or self.host, "--port", str(port or self.port),
-               "--query", query]
+        cmd = [self.client] + self.client_args + [
+            "--host", host or self.host, "--port", str(port or self.port), "--query", query]
         for setting in settings:
             cmd.append("--" + setting)
         return cmd
@@ -116,10 +158,13 @@ class Cluster:
 
     def meta(self):
         """(rule, cluster) recorded at setup, or None when the tables are not there."""
-        exists = self.run("EXISTS TABLE %s.meta" % self.db).strip()
-        if exists != b"1":
-            return None
-        found = self.rows("SELECT rule, cluster FROM %s.meta" % self.db)
+        try:
+            found = self.rows("SELECT rule, cluster FROM %s.meta" % self.db)
+        except Failure as failure:
+            # No such table (60) or database (81): nothing was set up.
+            if "Code: 60." in str(failure) or "Code: 81." in str(failure):
+                return None
+            raise
         if not found:
             return None
         return found[0][0].decode(), found[0][1].decode()
@@ -137,33 +182,21 @@ def local_tables(db):
          "ENGINE = MergeTree ORDER BY (file_no, seq)"),
         ("files_local", "(file_no UInt32, state UInt8, arg String, path String, "
          "attachments UInt64, record_errors UInt32, footer_errors UInt32, "
-         "broken_databases UInt32) ENGINE = MergeTree ORDER BY (file_no, state)"),
+         "broken_databases UInt32, says String, sha256 String) "
+         "ENGINE = MergeTree ORDER BY (file_no, state)"),
     ]
 
 
-def views(db):
-    out = []
-    for rule, (first, identity) in GROUPING.items():
-        out.append(("groups_%s_local" % rule,
-                    "SELECT %s AS first_stored, count() AS copies FROM %s.attachments_local "
-                    "GROUP BY %s" % (first, db, identity)))
-        out.append(("slot_groups_%s_local" % rule,
-                    "SELECT slot, %s AS first_stored FROM %s.attachments_local "
-                    "GROUP BY slot, %s" % (first, db, identity)))
-    return out
-
-
-def match_rule():
-    rule = os.environ.get("VELKEST_MATCH", "name") or "name"
-    if rule not in SHARD_KEYS:
-        raise Failure("VELKEST_MATCH=%s: name or content" % rule)
-    return rule
+def run_rule(says=()):
+    """The identity rule of a run whose files' headers say `says`, in run order."""
+    return ask_tool("rule", *says).strip()
 
 
 def cmd_setup(cl, args):
     if cl.cluster is None:
         raise Failure("setup needs --cluster NAME (a cluster of the server's remote_servers)")
-    rule = match_rule()
+    rule = run_rule()
+    shard_key = expressions(rule)["shard"]
     db, c = cl.db, cl.cluster
     for host, port in cl.nodes(c):
         q = lambda query: cl.run(query, host=host, port=port)
@@ -179,30 +212,38 @@ def cmd_setup(cl, args):
             q("INSERT INTO %s.meta VALUES ('%s', '%s')" % (db, rule, c))
         for name, definition in local_tables(db):
             q("CREATE TABLE IF NOT EXISTS %s.%s %s" % (db, name, definition))
-        for name, select in views(db):
-            q("CREATE VIEW IF NOT EXISTS %s.%s AS %s" % (db, name, select))
+        if not cl.rows("SELECT 1 FROM system.columns WHERE database = '%s' AND "
+                       "table = 'files_local' AND name = 'sha256'" % db, host=host, port=port):
+            raise Failure("the tables on %s:%d were set up by an earlier velkest-cluster: "
+                          "drop, set up and load again" % (host, port))
         q("CREATE TABLE IF NOT EXISTS %s.attachments AS %s.attachments_local "
           "ENGINE = Distributed('%s', %s, attachments_local, %s)"
-          % (db, db, c, db, SHARD_KEYS[rule]))
+          % (db, db, c, db, shard_key))
         for small in ("events", "headers", "files"):
             q("CREATE TABLE IF NOT EXISTS %s.%s AS %s.%s_local "
               "ENGINE = Distributed('%s', %s, %s_local, file_no)"
               % (db, small, db, small, c, db, small))
-        for rule_name in GROUPING:
-            q("CREATE TABLE IF NOT EXISTS %s.groups_%s (first_stored UInt32, copies UInt64) "
+        # Each shard groups its own attachments by identity once, for the run-wide and
+        # the per-database figures alike (see velkest-cluster-tool sql). These hold no
+        # data: made anew, so that they are always this version's.
+        for table in GROUPING_TABLES:
+            q("DROP TABLE IF EXISTS %s.%s" % (db, table))
+        for rule_name in RULES:
+            select = expressions(rule_name)["groups"].replace("{}", db + ".attachments_local")
+            q("CREATE VIEW IF NOT EXISTS %s.groups_%s_local AS %s" % (db, rule_name, select))
+            q("CREATE TABLE IF NOT EXISTS %s.groups_%s (tag UInt8, key UInt64, kb UInt64) "
               "ENGINE = Distributed('%s', %s, groups_%s_local)" % (db, rule_name, c, db, rule_name))
-            q("CREATE TABLE IF NOT EXISTS %s.slot_groups_%s (slot UInt64, first_stored UInt32) "
-              "ENGINE = Distributed('%s', %s, slot_groups_%s_local)"
-              % (db, rule_name, c, db, rule_name))
     print("velkest-cluster: tables ready in database %s on cluster %s (%s identity)"
           % (db, c, rule), file=sys.stderr)
     return 0
 
 
-DROPPED = ["groups_name", "groups_content", "slot_groups_name", "slot_groups_content",
-           "attachments", "events", "headers", "files", "groups_name_local",
-           "groups_content_local", "slot_groups_name_local", "slot_groups_content_local",
-           "attachments_local", "events_local", "headers_local", "files_local", "meta"]
+# The grouping views and their Distributed tables (slot_groups_*: an earlier version's).
+GROUPING_TABLES = ["groups_name", "groups_content", "slot_groups_name", "slot_groups_content",
+                   "groups_name_local", "groups_content_local", "slot_groups_name_local",
+                   "slot_groups_content_local"]
+DROPPED = GROUPING_TABLES + ["attachments", "events", "headers", "files", "attachments_local",
+                             "events_local", "headers_local", "files_local", "meta"]
 
 
 def cmd_drop(cl, args):
@@ -221,16 +262,30 @@ def cmd_drop(cl, args):
     return 0
 
 
+def file_digest(path):
+    """SHA-256 of a file's bytes: what makes a second load of it the same file."""
+    h = hashlib.sha256()
+    with open(path, "rb") as f:
+        for block in iter(lambda: f.read(1 << 20), b""):
+            h.update(block)
+    return h.hexdigest()
+
+
 class Loader:
     def __init__(self, cl, tool, workdir):
         self.cl, self.tool, self.workdir = cl, tool, workdir
         found = cl.rows("SELECT max(file_no) FROM %s.files" % cl.db)
         self.next_number = int(found[0][0]) + 1 if found else 1
         self.unopened = 0
+        # The files earlier loads completed, by content.
+        self.loaded = {digest.decode(): unescape_tsv(path) for digest, path in cl.rows(
+            "SELECT sha256, any(path) FROM %s.files WHERE sha256 != '' AND state = %d "
+            "GROUP BY sha256" % (cl.db, FILE_COMPLETE))}
 
-    def file_row(self, number, state, arg, path, counts=(0, 0, 0, 0)):
+    def file_row(self, number, state, arg, path, counts=(0, 0, 0, 0), says="none", digest=""):
         line = b"\t".join([str(number).encode(), str(state).encode(), escape_tsv(arg),
-                           escape_tsv(path)] + [str(c).encode() for c in counts]) + b"\n"
+                           escape_tsv(path)] + [str(c).encode() for c in counts] +
+                          [says.encode(), digest.encode()]) + b"\n"
         self.cl.run("INSERT INTO %s.files FORMAT TabSeparated" % self.cl.db, data=line,
                     settings=["insert_distributed_sync=1"])
 
@@ -263,13 +318,13 @@ class Loader:
         self.next_number += 1
         return number
 
-    def data_file(self, arg, path):
+    def data_file(self, arg, path, digest):
         number = self.take_number()
         events = os.path.join(self.workdir, "events.tsv")
         headers = os.path.join(self.workdir, "headers.tsv")
         for p in (events, headers):
             open(p, "wb").close()
-        self.file_row(number, FILE_STARTED, arg, path)
+        self.file_row(number, FILE_STARTED, arg, path, digest=digest)
         reader = subprocess.Popen([self.tool, "rows", str(number), path, events, headers],
                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         client = subprocess.Popen(
@@ -293,7 +348,8 @@ class Loader:
                           "and load again" % (os.fsdecode(path), "; ".join(said)))
         self.insert_file("events", events)
         self.insert_file("headers", headers)
-        self.file_row(number, FILE_COMPLETE, arg, path, [int(c) for c in counts[1:5]])
+        self.file_row(number, FILE_COMPLETE, arg, path, [int(c) for c in counts[1:5]],
+                      counts[5].decode(), digest)
         return int(counts[1])
 
     def kind(self, arg):
@@ -308,26 +364,50 @@ class Loader:
             raise Failure(told.stderr.decode(errors="replace").strip())
         return told.stdout.strip()
 
-    def load(self, arg):
+    def plan(self, arg):
+        """What loading arg means, as velkest -a takes it: (arg, path, readable) per file."""
         if self.kind(arg) == b"list":
             listed = subprocess.run([self.tool, "list", arg], stdout=subprocess.PIPE,
                                     stderr=subprocess.PIPE)
             if listed.returncode != 0:
                 raise Failure(listed.stderr.decode(errors="replace").strip())
-            total = 0
+            out = []
             for line in listed.stdout.split(b"\n"):
                 if not line:
                     continue
                 made, name = line.split(b"\t", 1)
                 name = unescape_tsv(name)
-                if made == b"1" and os.access(name, os.R_OK) and not os.path.isdir(name):
-                    total += self.data_file(arg, name)
-                else:
-                    self.missing(arg, name)
-            return total
+                out.append((arg, name, made == b"1" and os.access(name, os.R_OK) and
+                            not os.path.isdir(name)))
+            return out
         if not os.access(arg, os.R_OK) or os.path.isdir(arg):
             raise Failure("cannot open data file %s" % os.fsdecode(arg))
-        return self.data_file(arg, arg)
+        return [(arg, arg, True)]
+
+    def load(self, args, force):
+        """Loads every file of args; refuses, before any, a file an earlier load holds."""
+        planned = [item for arg in args for item in self.plan(arg)]
+        digests = {}
+        for _, path, readable in planned:
+            if readable and path not in digests:
+                digests[path] = file_digest(path)
+        again = [(path, self.loaded[d]) for path, d in digests.items() if d in self.loaded]
+        if again and not force:
+            raise Failure("already loaded: %s; loading a file twice would count its "
+                          "attachments twice (load --force does it all the same)" % "; ".join(
+                              "%s (same content as %s)" % (os.fsdecode(p), os.fsdecode(q))
+                              if p != q else os.fsdecode(p) for p, q in again))
+        for path, _ in again:
+            print("velkest-cluster: %s is loaded again (--force): its attachments count "
+                  "twice" % os.fsdecode(path), file=sys.stderr)
+        totals = {}
+        for arg, path, readable in planned:
+            if readable:
+                totals[arg] = totals.get(arg, 0) + self.data_file(arg, path, digests[path])
+            else:
+                self.missing(arg, path)
+                totals.setdefault(arg, 0)
+        return totals
 
 
 def unescape_tsv(data):
@@ -349,11 +429,20 @@ def cmd_load(cl, args):
         raise Failure("no tables in database %s: run `velkest-cluster --cluster NAME setup` "
                       "first" % cl.db)
     tool = tool_path()
+    sharded_by = cl.meta()[0]
+    for arg in args.files:
+        rule = ask_tool("match", arg).strip() if os.access(arg, os.R_OK) else sharded_by
+        if rule != sharded_by:
+            print("velkest-cluster: %s matches duplicates by %s, but the tables were set up "
+                  "for the %s identity: the report groups them where it runs (slower); "
+                  "set up a database with VELKEST_MATCH=%s for such files"
+                  % (arg, rule, sharded_by, rule), file=sys.stderr)
     with tempfile.TemporaryDirectory(prefix="velkest-cluster-") as workdir:
         loader = Loader(cl, tool, workdir)
+        totals = loader.load([os.fsencode(a) for a in args.files], args.force)
         for arg in args.files:
-            count = loader.load(os.fsencode(arg))
-            print("velkest-cluster: loaded %s: %d attachments" % (arg, count), file=sys.stderr)
+            print("velkest-cluster: loaded %s: %d attachments"
+                  % (arg, totals.get(os.fsencode(arg), 0)), file=sys.stderr)
     return 0
 
 
@@ -362,74 +451,87 @@ def cmd_report(cl, args):
     if meta is None:
         raise Failure("no tables in database %s: run setup and load first" % cl.db)
     sharded_by = meta[0]
-    rule = match_rule()
     db = cl.db
-    incomplete = cl.rows("SELECT file_no, any(path) FROM %s.files GROUP BY file_no "
-                         "HAVING max(state) < %d ORDER BY file_no" % (db, FILE_COMPLETE))
+    files = cl.rows("SELECT file_no, max(state), argMax(arg, state), argMax(says, state), "
+                    "any(path) FROM %s.files GROUP BY file_no ORDER BY file_no" % db)
+    incomplete = [f[4] for f in files if int(f[1]) < FILE_COMPLETE]
     if incomplete:
-        names = ", ".join(os.fsdecode(unescape_tsv(p)) for _, p in incomplete)
+        names = ", ".join(os.fsdecode(unescape_tsv(p)) for p in incomplete)
         raise Failure("the load of %d file(s) did not complete (%s): the figures would be "
                       "short. Drop, set up and load again." % (len(incomplete), names))
+    loaded = [(f[0], f[2], f[3]) for f in files]  # arg stays escaped, as the figures take it
+    rule = run_rule([says.decode() for _, _, says in loaded])
+    e = expressions(rule)
+    kb = lambda x: e["kb"].replace("{}", x)
+    bucket = lambda x: e["bucket"].replace("{}", x)
     settings = []
     if rule == sharded_by:
-        groups, slot_groups = "%s.groups_%s" % (db, rule), "%s.slot_groups_%s" % (db, rule)
+        groups = "%s.groups_%s" % (db, rule)
     else:
         # Equal attachments of this rule may sit on different shards: the groups are
         # merged where the query runs, spilling to disk beyond 1 GB.
         print("velkest-cluster: the tables are sharded by the %s identity; grouping by the "
               "%s identity merges every distinct attachment on %s" % (sharded_by, rule, cl.host),
               file=sys.stderr)
-        first, identity = GROUPING[rule]
-        groups = ("(SELECT %s AS first_stored, count() AS copies FROM %s.attachments "
-                  "GROUP BY %s)" % (first, db, identity))
-        slot_groups = ("(SELECT slot, %s AS first_stored FROM %s.attachments GROUP BY slot, %s)"
-                       % (first, db, identity))
+        groups = "(%s)" % e["groups"].replace("{}", db + ".attachments")
         settings = ["max_bytes_before_external_group_by=1000000000"]
+    # One session, each answer's lines tagged by its query: the run-wide figures, then
+    # the table rows and the per-database figures in slot order.
+    queries = [
+        "SELECT 'header', fields, percent FROM %s.headers ORDER BY file_no, seq" % db,
+        "SELECT 'files', sum(broken_databases), sum(footer_errors), sum(record_errors) "
+        "FROM %s.files WHERE state = %d" % (db, FILE_COMPLETE),
+        "SELECT 'databases', countIf(analysed != 0), countIf(analysed = 0), "
+        "sumIf(size_kb, analysed != 0), sumIf(size_kb, analysed = 0) "
+        "FROM %s.events WHERE kind = 1 AND begun = 1" % db,
+        "SELECT 'bucket', %s AS b, compression, count(), sum(%s) FROM %s.attachments "
+        "GROUP BY b, compression" % (bucket("stored"), kb("stored"), db),
+
+        "SELECT 'event', kind, slot, name, size_kb, analysed FROM %s.events "
+        "ORDER BY file_no, seq" % db,
+        "SELECT 'slot', slot, count(), sum(%s) FROM %s.attachments GROUP BY slot "
+        "ORDER BY slot" % (kb("stored"), db),
+        # Distinct attachments by the bucket of their first stored size, then per slot.
+        "SELECT if(tag = 0, 'unique_bucket', 'slot_group'), if(tag = 0, %s, key) AS k, "
+        "count(), sum(kb) FROM %s GROUP BY tag, k ORDER BY tag, k"
+        % (bucket("key"), groups),
+    ]
     tool = tool_path()
-    limits = subprocess.run([tool, "limits"], stdout=subprocess.PIPE, check=True).stdout
-    bucket = "arrayFirstIndex(x -> x > %%s, [%s, 4294967296])" % limits.decode().strip()
-    kb = "bitShiftRight(%s, 10)"
     with tempfile.TemporaryDirectory(prefix="velkest-cluster-") as workdir:
-        figures = os.path.join(workdir, "figures")
-        args_in_order = cl.rows("SELECT arg FROM %s.files GROUP BY arg ORDER BY min(file_no)"
-                                % db)
-        with open(figures, "wb") as out:
-            out.write(b"input\t" + b" ".join(a[0] for a in args_in_order) + b"\n")
-        queries = [
-            "SELECT 'header', fields, percent FROM %s.headers ORDER BY file_no, seq" % db,
-            "SELECT 'files', sum(broken_databases), sum(footer_errors), sum(record_errors) "
-            "FROM %s.files WHERE state = %d" % (db, FILE_COMPLETE),
-            "SELECT 'databases', countIf(analysed != 0), countIf(analysed = 0), "
-            "sumIf(size_kb, analysed != 0), sumIf(size_kb, analysed = 0) "
-            "FROM %s.events WHERE kind = 1 AND begun = 1" % db,
-            "SELECT 'attachments', count(), countIf(compression = 0), countIf(compression = 1), "
-            "countIf(compression = 2), countIf(compression = 3), sum(%s) FROM %s.attachments"
-            % (kb % "stored", db),
-            "SELECT 'groups', count(), sum(%s) FROM %s" % (kb % "first_stored", groups),
-            "SELECT 'bucket', %s AS b, count(), sum(%s) FROM %s.attachments GROUP BY b"
-            % (bucket % "stored", kb % "stored", db),
-            "SELECT 'unique_bucket', %s AS b, sum(%s) FROM %s GROUP BY b"
-            % (bucket % "first_stored", kb % "first_stored", groups),
-        ]
-        for query in queries:
-            cl.to_file(query, figures, settings=settings)
-        events = os.path.join(workdir, "events")
-        cl.to_file("SELECT kind, slot, name, size_kb, analysed FROM %s.events "
-                   "ORDER BY file_no, seq" % db, events, "wb")
-        slots = os.path.join(workdir, "slots")
-        cl.to_file("SELECT slot, count(), sum(%s) FROM %s.attachments GROUP BY slot "
-                   "ORDER BY slot" % (kb % "stored", db), slots, "wb")
-        slot_figures = os.path.join(workdir, "slot_groups")
-        cl.to_file("SELECT slot, count(), sum(%s) FROM %s GROUP BY slot ORDER BY slot"
-                   % (kb % "first_stored", slot_groups), slot_figures, "wb",
-                   settings=settings)
+        names = ("figures", "events", "slots", "slot_groups")
+        paths = {n: os.path.join(workdir, n) for n in names}
+        outs = {n: open(paths[n], "wb") for n in names}
+        where = {b"event": outs["events"], b"slot": outs["slots"],
+                 b"slot_group": outs["slot_groups"]}
+        args_in_order = []
+        for _, arg, _ in loaded:
+            if arg not in args_in_order:
+                args_in_order.append(arg)
+        outs["figures"].write(b"input\t" + b" ".join(args_in_order) + b"\n")
+        outs["figures"].write(b"match\t" + rule.encode() + b"\n")
+        client = subprocess.Popen(cl.command(";\n".join(queries), settings=settings) +
+                                  ["--multiquery"], stdout=subprocess.PIPE,
+                                  stderr=subprocess.PIPE)
+        for line in client.stdout:
+            tag, rest = line.split(b"\t", 1)
+            out = where.get(tag)
+            if out is None:
+                outs["figures"].write(line)
+            else:
+                out.write(rest)
+        said = client.stderr.read()
+        client.wait()
+        for out in outs.values():
+            out.close()
+        if client.returncode != 0:
+            raise Failure("clickhouse-client: " + said.decode(errors="replace").strip())
         options = []
         if args.no_histogram:
             options.append("-Z")
         if args.percent is not None:
             options += ["-p", str(args.percent)]
         sys.stdout.flush()
-        done = subprocess.run([tool, "render"] + options + [figures, events, slots, slot_figures])
+        done = subprocess.run([tool, "render"] + options + [paths[n] for n in names])
         return 0 if done.returncode == 0 else 1
 
 
@@ -439,10 +541,18 @@ def parse(argv):
     parser.add_argument("--port", type=int, default=9000)
     parser.add_argument("--cluster")
     parser.add_argument("--database", default="velkest")
+    parser.add_argument("--user")
+    # The password is asked for (--password), or taken from VELKEST_CLICKHOUSE_PASSWORD
+    # or a --config-file holding it: never from a command line, which every user of the
+    # machine can read.
+    parser.add_argument("--password", action="store_true")
+    parser.add_argument("--secure", action="store_true")
+    parser.add_argument("--config-file", dest="config_file")
     sub = parser.add_subparsers(dest="command", required=True)
     sub.add_parser("setup")
     sub.add_parser("drop")
     load = sub.add_parser("load")
+    load.add_argument("--force", action="store_true")
     load.add_argument("files", nargs="+")
     report = sub.add_parser("report")
     report.add_argument("-Z", dest="no_histogram", action="store_true")
@@ -454,6 +564,7 @@ def main(argv):
     args = parse(argv)
     if args.command == "report" and args.percent is not None and not 1 <= args.percent <= 100:
         args.percent = 50  # as velkest -p takes anything else
+    args.password = getpass.getpass("ClickHouse password: ") if args.password else None
     try:
         if shutil.which(os.environ.get("VELKEST_CLICKHOUSE_CLIENT", "clickhouse-client")) is None:
             raise Failure("clickhouse-client not found (apt install clickhouse-client)")

@@ -11,11 +11,13 @@
 #include <filesystem>
 #include <memory>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "mail/mail_store.h"
 #include "mail/mailbox_reader.h"
 #include "mail/message_reader.h"
+#include "tools/import/piece_reader.h"
 #include "tools/zdxwriter.h"
 
 namespace fs = std::filesystem;
@@ -152,7 +154,9 @@ Outcome ImportMailbox(const Mailbox& mailbox, const fs::path& database,
   uint64_t limit = writer->LargestValue();
   partOptions.dataLimit = limit > kRowRoom ? limit - kRowRoom : 0;
   MailboxWriter out(writer.get(), options, observer, counts);
-  MailboxReport report = ReadMailbox(mailbox, partOptions, &out);
+  unsigned threads =
+      options.threads != 0 ? options.threads : std::thread::hardware_concurrency();
+  MailboxReport report = ReadMailboxOnThreads(mailbox, partOptions, threads, &out);
 
   auto discard = [&] {
     writer.reset();

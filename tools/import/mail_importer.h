@@ -23,6 +23,9 @@
 
 struct ImportOptions {
   bool withData = false;
+  // Threads reading each mailbox (piece_reader.h); 0: one per core. The databases are the
+  // same for any number.
+  unsigned threads = 0;
   // Set (from a signal handler) to stop: the database being written is removed.
   const std::atomic<bool>* interrupt = nullptr;
 };
