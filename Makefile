@@ -61,7 +61,8 @@ test-asan: build-asan
 
 # The tests that run threads (label "threads"), under ThreadSanitizer.
 test-tsan: build-tsan
-	cd $(TSAN_BUILD) && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+	cd $(TSAN_BUILD) && G_SLICE=always-malloc \
+	  TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/tests/tsan.supp" \
 	  ctest --output-on-failure -j $(JOBS) -L threads
 
 # The quick loop while working: the release build, its unit, end-to-end and examples

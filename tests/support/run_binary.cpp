@@ -67,8 +67,9 @@ RunResult RunProgram(const std::string& program, const RunSpec& spec) {
     // the dynamic loader need, and the number of threads a whole suite may be run with
     // (unless the test names its own).
     std::vector<std::string> envStrings;
-    for (const char* keep : {"PATH", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS",
-                             "TSAN_OPTIONS", "TMPDIR", "HOME", "TZ", "VELKEST_THREADS"}) {
+    for (const char* keep :
+         {"PATH", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS", "TMPDIR",
+          "HOME", "TZ", "VELKEST_THREADS", "G_SLICE"}) {
       const char* v = std::getenv(keep);
       if (v != nullptr && spec.env.count(keep) == 0)
         envStrings.push_back(std::string(keep) + "=" + v);
