@@ -151,7 +151,7 @@ bool ReadAhead::parse(Block& block) try {
     }
     if (matchContent_) {
       block.digests.emplace_back();
-      if (entry.hasDigest && item.kind == PieceKind::Attachment)
+      if (item.kind == PieceKind::Attachment && entry.hasDigest)
         memcpy(block.digests.back().data(), entry.digest, DIGEST_BYTES);
     }
     block.items.push_back(item);

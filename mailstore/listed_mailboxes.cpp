@@ -31,6 +31,7 @@ std::unique_ptr<WalkJob> ListedMailboxes::make(const char* path) {
   if (itself == nullptr || (S_ISREG(st.st_mode) && store.mailboxes.size() != 1)) return nullptr;
   Mailbox mailbox = *itself;
   mailbox.name = path;
+  if (!gmime_) gmime_ = std::make_unique<GMimeSession>();
   return std::make_unique<MailboxJob>(mailbox, tally_);
 }
 

@@ -26,7 +26,8 @@ class ListedMailboxes {
   void finish(Run& run);
 
  private:
-  GMimeSession gmime_;
+  // Started with the first mailbox of the list: a list of databases never needs it.
+  std::unique_ptr<GMimeSession> gmime_;
   std::string dataDirectory_;
   MailTally tally_;  // added to as the jobs are told
 };
