@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "estimate/entry_codec.h"
+
 bool MailAttachmentEntry(const MailAttachment& attachment, AttachmentEntry* entry,
                          std::string* problem) {
   constexpr uint64_t kLargestName = 0xffff;  // a stored name's length is 16 bits
@@ -15,19 +17,11 @@ bool MailAttachmentEntry(const MailAttachment& attachment, AttachmentEntry* entr
     return false;
   }
   std::memset(entry, 0, sizeof *entry);
-  const size_t kept = std::min<size_t>(attachment.name.size(), NAME_CAPACITY - 1);
-  // A NUL inside a name ends it, as the scan of a database ends it there too.
-  size_t n = 0;
-  while (n < kept && attachment.name[n] != '\0') {
-    entry->name[n] = attachment.name[n];
-    ++n;
-  }
-  entry->name[n] = '\0';
-  entry->nameLength = static_cast<uint32_t>(attachment.name.size());
-  entry->fileSize = static_cast<uint32_t>(attachment.fileSize);
-  entry->key = entry->nameLength + entry->fileSize;
-  entry->storedSize = static_cast<uint32_t>(attachment.storedSize);
-  entry->compressionType = 0;
+  // The rule every source makes its entries by, as the import's descriptor declares them.
+  setEntryName(entry, attachment.name.data(), attachment.name.size());
+  setEntrySizes(entry, static_cast<uint32_t>(attachment.name.size()),
+                static_cast<uint32_t>(attachment.fileSize),
+                static_cast<uint32_t>(attachment.storedSize), 0);
   entry->refCount = 0;
   entry->hasDigest = true;
   std::memcpy(entry->digest, attachment.digest.data(), sizeof entry->digest);
