@@ -76,7 +76,7 @@ struct SizeBucketTable {
 
 struct CompressionTypeName {
   uint16_t code;
-  const char* name;
+  char name[24];  // in place, so the table is read-only data
 };
 extern const CompressionTypeName CompressionTypeNames[4];
 

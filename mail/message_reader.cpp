@@ -75,13 +75,13 @@ void OnWarning(gint64 offset, GMimeParserWarning code, const gchar* item, gpoint
 // Parts that describe a message or its delivery rather than carry a file.
 bool IsNotAFile(GMimeContentType* type) {
   if (type == nullptr) return false;
-  static constexpr const char* kTypes[][2] = {{"message", "delivery-status"},
-                                              {"message", "disposition-notification"},
-                                              {"message", "external-body"},
-                                              {"message", "global-delivery-status"},
-                                              {"message", "global-disposition-notification"},
-                                              {"message", "global-headers"},
-                                              {"text", "rfc822-headers"}};
+  static constexpr char kTypes[][2][32] = {{"message", "delivery-status"},
+                                           {"message", "disposition-notification"},
+                                           {"message", "external-body"},
+                                           {"message", "global-delivery-status"},
+                                           {"message", "global-disposition-notification"},
+                                           {"message", "global-headers"},
+                                           {"text", "rfc822-headers"}};
   for (const auto& [media, sub] : kTypes) {
     if (g_mime_content_type_is_type(type, media, sub)) return true;
   }

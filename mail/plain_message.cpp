@@ -94,12 +94,13 @@ bool Number(std::string_view s, size_t at, size_t n, int* out) {
 
 // "[Day, ]D Mon YYYY HH:MM:SS +ZZZZ", exactly, into seconds since 1970.
 bool PlainDate(std::string_view s, int64_t* out) {
-  static constexpr std::string_view kDays[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
-  static constexpr std::string_view kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  // Texts in place, not views: a table of pointers is data the loader must write.
+  static constexpr char kDays[][4] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+  static constexpr char kMonths[][4] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   if (s.size() > 5 && s[3] == ',' && s[4] == ' ') {
     bool known = false;
-    for (std::string_view d : kDays) known |= s.substr(0, 3) == d;
+    for (const char* d : kDays) known |= s.substr(0, 3) == d;
     if (!known) return false;
     s.remove_prefix(5);
   }

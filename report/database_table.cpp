@@ -14,7 +14,7 @@ struct TableLayout {
   int32_t rowWidth;  // buffer width; one less is printed
   int32_t offset;    // added to every column after the name
   int32_t nameWidth;
-  const char* header[3];
+  char header[3][104];  // in place, so the layouts are read-only data
 };
 
 constexpr TableLayout kConsoleLayout = {

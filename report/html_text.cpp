@@ -39,7 +39,8 @@ std::string HtmlEscape(std::string_view bytes) {
 
 namespace {
 
-constexpr const char* kUnits[] = {"KB", "MB", "GB", "TB", "PB", "EB"};
+// Texts in place, not pointers: a table of pointers is data the loader must write.
+constexpr char kUnits[][3] = {"KB", "MB", "GB", "TB", "PB", "EB"};
 constexpr int kUnitCount = 6;
 
 // value KB in the largest unit it reaches, with decimals (trailing ".0" dropped when
