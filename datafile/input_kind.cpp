@@ -5,21 +5,15 @@
 #include <cstring>
 #include <string>
 
+#include "common/file_suffix.h"
+
 namespace {
 
 // Enough of a first line to hold any record type after the '*'s a hand-edited file
 // may lead it with.
 constexpr size_t kFirstLineLimit = 4096;
 
-bool endsWithInd(std::string_view name) {
-  constexpr std::string_view kInd = ".ind";
-  if (name.size() < kInd.size()) return false;
-  std::string_view tail = name.substr(name.size() - kInd.size());
-  for (size_t i = 0; i < kInd.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(tail[i])) != kInd[i]) return false;
-  }
-  return true;
-}
+bool endsWithInd(std::string_view name) { return EndsWithAnyCase(name, ".ind"); }
 
 }  // namespace
 

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <map>
 
+#include "common/file_suffix.h"
+
 namespace {
 
 constexpr int kMaxDepth = 64;
@@ -202,10 +204,7 @@ class Walker {
 }  // namespace
 
 bool HasEmlSuffix(const std::string& name) {
-  if (name.size() <= 4) return false;
-  std::string tail = name.substr(name.size() - 4);
-  for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return tail == ".eml";
+  return name.size() > 4 && EndsWithAnyCase(name, ".eml");  // ".eml" alone is hidden
 }
 
 bool StartsLikeMbox(const std::string& path, std::string* readError) {

@@ -10,16 +10,12 @@
 #include <new>
 #include <vector>
 
+#include "common/file_suffix.h"
 #include "mail/mail_store.h"
 
 namespace {
 
-bool EndsInZdx(const std::string& name) {
-  if (name.size() < 4) return false;
-  std::string tail = name.substr(name.size() - 4);
-  for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return tail == ".zdx";
-}
+bool EndsInZdx(const std::string& name) { return EndsWithAnyCase(name, ".zdx"); }
 
 }  // namespace
 

@@ -12,15 +12,12 @@
 #include <memory>
 #include <new>
 
+#include "common/file_suffix.h"
+
 namespace rt {
 namespace {
 
-bool HasZdxExtension(const std::string& name) {
-  if (name.size() < 4) return false;
-  std::string ext = name.substr(name.size() - 4);
-  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return ext == ".zdx";
-}
+bool HasZdxExtension(const std::string& name) { return EndsWithAnyCase(name, ".zdx"); }
 
 // The walk itself. POSIX calls rather than std::filesystem: its non-throwing forms end
 // the process when memory runs short, and a scan must report that instead.
