@@ -143,3 +143,11 @@ void CopyAll(const std::vector<std::string>& files, const std::string& dir,
                          (suffix.empty() ? fs::path(f).extension().string() : suffix));
   }
 }
+
+Mailbox OnlyMailbox(const std::string& source) {
+  MailStore store;
+  std::string error;
+  EXPECT_TRUE(FindMailStore(source, &store, &error)) << error;
+  EXPECT_EQ(store.mailboxes.size(), 1u);
+  return store.mailboxes.empty() ? Mailbox() : store.mailboxes[0];
+}

@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "mail/mail_store.h"
 #include "tests/support/run_binary.h"
 
 // Python's email test messages and the Go mail library's test messages (installed by
 // make test's deps).
 inline const char kPythonMail[] = "/usr/lib/python3.11/test/test_email/data";
 inline const char kEnmimeMail[] = "/usr/share/gocode/src/github.com/jhillyerd/enmime/testdata";
-
 
 // The regular files of dir whose names start with prefix, sorted by name.
 std::vector<std::string> FilesIn(const std::string& dir, const std::string& prefix = "");
@@ -42,3 +42,6 @@ std::vector<std::string> Usable(const std::vector<std::string>& files);
 // Copies files into dir (created), keeping their names, or with suffix for their extension.
 void CopyAll(const std::vector<std::string>& files, const std::string& dir,
              const std::string& suffix = "");
+
+// The one mailbox of a store that holds exactly one (a failure of the test otherwise).
+Mailbox OnlyMailbox(const std::string& source);

@@ -12,6 +12,7 @@
 
 #include "mail/mail_store.h"
 #include "mail/message_reader.h"
+#include "tests/import/import_support.h"
 #include "tests/support/temp_dir.h"
 #include "tools/import/mail_importer.h"
 
@@ -50,14 +51,6 @@ std::string Message(int i) {
   return "Subject: message " + std::to_string(i) +
          "\nMIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=b\n\n--b\n\ntext\n" +
          attachment + "--b--\n";
-}
-
-Mailbox OnlyMailbox(const std::string& source) {
-  MailStore store;
-  std::string error;
-  EXPECT_TRUE(FindMailStore(source, &store, &error)) << error;
-  EXPECT_EQ(store.mailboxes.size(), 1u);
-  return store.mailboxes.empty() ? Mailbox() : store.mailboxes[0];
 }
 
 TEST(ImportPieces, ThreadsTellWhatOneReadingTells) {

@@ -48,14 +48,6 @@ std::string Report(const MailboxReport& r) {
          std::to_string(r.unreadable) + " " + std::to_string(r.bytesRead);
 }
 
-Mailbox OnlyMailbox(const std::string& source) {
-  MailStore store;
-  std::string error;
-  EXPECT_TRUE(FindMailStore(source, &store, &error)) << error;
-  EXPECT_EQ(store.mailboxes.size(), 1u);
-  return store.mailboxes.empty() ? Mailbox() : store.mailboxes[0];
-}
-
 const char kAttached[] =
     "From: a@example.org\n"
     "Subject: with a file\n"
